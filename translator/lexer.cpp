@@ -1,0 +1,221 @@
+#include "lexer.h"
+
+#include "diagnostics.h"
+#include "state.h"
+
+// In the order of the token codes TK_DECLVAR .. TK_ENDINCLUDE.
+const char* const kDirectiveNames[14] = {
+    "DECLVAR", "END",   "DECLCONST", "->",    "CODE",    "DECLFAST",  "PAGE",
+    "PROC",    "IF",    "ENDIF",     "ENDPROC", "procedure", "INCLUDE", "ENDINCLUDE",
+};
+
+bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+namespace {
+
+bool at_end_of_text(const Translator& t) { return t.source >= t.line.size(); }
+
+// Appends input characters to line up to and including the next newline,
+// keeping at most kMaxLine characters before it; the excess is dropped.
+// Returns false when the input had nothing left.
+bool read_into_line(Translator& t, bool* cut) {
+  int c = t.inp_fp->getc();
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = t.inp_fp->getc()) {
+    if (t.line.size() < static_cast<std::size_t>(kMaxLine))
+      t.line.push_back(static_cast<char>(c));
+    else
+      *cut = true;
+  }
+  if (c == '\n') t.line.push_back('\n');
+  return true;
+}
+
+[[noreturn]] void irregular_end(Translator& t) {
+  t.con.printf("Raggiunta la fine del file sorgente in modo irregolare\n");
+  abort_compile(t);
+}
+
+void copy_comment_to_listing(Translator& t) {
+  if (t.xlist == 1 && t.pass == 2 && t.ignore == 0 && t.lst_fp)
+    t.lst_fp->printf("%s", t.line.c_str());
+}
+
+// A next line beginning with '&' continues the current one: its text after
+// the '&' replaces the current line's newline.
+void join_continuation(Translator& t, bool* cut) {
+  int c = t.inp_fp->getc();
+  if (c != '&') {
+    t.inp_fp->ungetc(c);
+    return;
+  }
+  if (!t.line.empty() && t.line[t.line.size() - 1] == '\n') t.line.truncate(t.line.size() - 1);
+  read_into_line(t, cut);
+}
+
+}  // namespace
+
+void get_line(Translator& t) {
+  bool cut = false;
+  for (;;) {
+    t.line.clear();
+    cut = false;
+    if (!read_into_line(t, &cut)) irregular_end(t);
+    ++t.source_line;
+    if (t.line[0] == '\'') {
+      copy_comment_to_listing(t);
+      continue;
+    }
+    if (t.line[0] == '\n') continue;
+    break;
+  }
+  join_continuation(t, &cut);
+  t.source = 0;
+  t.next_ch = static_cast<signed char>(t.line[0]);
+  if (cut) error(t, kErrLineTooLong);
+}
+
+signed char get_char(Translator& t) {
+  if (!at_end_of_text(t)) ++t.source;
+  t.next_ch = static_cast<signed char>(t.line[t.source]);
+  return t.next_ch;
+}
+
+signed char sbircia_char(const Translator& t) {
+  std::size_t i = t.source;
+  while (is_blank(t.line[i])) ++i;
+  return static_cast<signed char>(t.line[i]);
+}
+
+namespace {
+
+bool at_newline(const Translator& t) { return t.next_ch == '\n' || at_end_of_text(t); }
+
+void read_string(Translator& t) {
+  bool cut = false;
+  t.token.assign("\"");
+  get_char(t);
+  while (t.next_ch != '"') {
+    if (at_newline(t)) {
+      error(t, 17);
+      if (cut) error(t, kErrStringTooLong);
+      return;
+    }
+    if (t.token.size() < 1 + static_cast<std::size_t>(kMaxStringText))
+      t.token.push_back(t.next_ch);
+    else
+      cut = true;
+    get_char(t);
+  }
+  get_char(t);
+  t.token.push_back('"');
+  t.tok_nam.assign("\"");
+  t.tok_cod = TK_STRING;
+  if (cut) error(t, kErrStringTooLong);
+}
+
+void read_identifier(Translator& t) {
+  t.token.clear();
+  while (is_letter(t.next_ch) || is_digit(t.next_ch)) {
+    if (t.token.size() < static_cast<std::size_t>(kMaxIdent)) t.token.push_back(t.next_ch);
+    get_char(t);
+  }
+  for (int i = 0; i < kDirectiveCount; ++i) {
+    if (t.token == t.dir_tab[i].view()) {
+      t.tok_nam.assign(t.token.view());
+      t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
+      return;
+    }
+  }
+  t.tok_nam.assign("IDENT");
+  t.tok_cod = TK_IDENT;
+}
+
+// '_' and digits: the value, up to 65536 taken modulo 65536, above it 0.
+void read_number(Translator& t) {
+  t.tok_nam.assign("NUM");
+  t.tok_cod = TK_NUM;
+  unsigned long long value = 0;
+  int digits = 0;
+  bool cut = false;
+  for (; is_digit(t.next_ch); get_char(t)) {
+    if (digits == kMaxNumberDigits) {
+      cut = true;
+      continue;
+    }
+    ++digits;
+    if (value <= 65536) value = value * 10 + static_cast<unsigned>(t.next_ch - '0');
+  }
+  if (cut) error(t, kErrNumberTooLong);
+  if (value > 65536) {
+    error(t, 22);
+    value = 0;
+  }
+  t.tok_val = static_cast<uint16_t>(value % 65536);
+}
+
+void read_underscore(Translator& t) {
+  get_char(t);
+  if (is_digit(t.next_ch)) {
+    read_number(t);
+  } else if (is_letter(t.next_ch)) {
+    t.tok_nam.assign("NUM");
+    t.tok_cod = TK_NUMREF;
+  } else {
+    error(t, 23);
+  }
+}
+
+// A character that may begin a two-character operator.
+void read_operator(Translator& t, char first) {
+  get_char(t);
+  char second = t.next_ch;
+  const char* pair = nullptr;
+  if (first == '&' && second == 'H') pair = "&H";
+  if (first == '<' && second == '=') pair = "<=";
+  if (first == '<' && second == '>') pair = "<>";
+  if (first == '>' && second == '=') pair = ">=";
+  if (first == '-' && second == '>') {
+    get_char(t);
+    t.tok_nam.assign("->");
+    t.tok_cod = TK_LABEL;
+    return;
+  }
+  if (pair) {
+    get_char(t);
+    t.tok_nam.assign(pair);
+    t.tok_cod = TK_OP2;
+    return;
+  }
+  t.tok_cod = TK_CHAR;
+}
+
+}  // namespace
+
+void nxt_tok(Translator& t) {
+  while (is_blank(t.next_ch)) get_char(t);
+  if (t.next_ch == '\'')
+    while (!at_newline(t)) get_char(t);
+  if (at_newline(t)) {
+    t.tok_nam.assign("CR");
+    t.tok_cod = TK_CR;
+    if (t.next_ch == '\n') get_char(t);
+    return;
+  }
+  t.empty = 0;
+  char c = t.next_ch;
+  if (c == '"') return read_string(t);
+  if (is_letter(c)) return read_identifier(t);
+  // Every other token starts its class text with its own first character.
+  if (t.tok_nam.empty())
+    t.tok_nam.assign(std::string_view(&c, 1));
+  else
+    t.tok_nam.set(0, c);
+  if (c == '_') return read_underscore(t);
+  t.tok_nam.assign(std::string_view(&c, 1));
+  if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
+  get_char(t);
+  t.tok_cod = TK_CHAR;
+}

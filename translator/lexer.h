@@ -1,0 +1,58 @@
+// Source reader and lexer: lines from the input file, tokens from a line.
+#pragma once
+
+#include <cstdint>
+
+struct Translator;
+
+// Token codes. Directive i of the directive table has code 5000 + i; the
+// order of this list is the order of the table's names (see lexer.cpp).
+enum : int16_t {
+  TK_DECLVAR = 5000,
+  TK_END = 5001,
+  TK_DECLCONST = 5002,
+  TK_LABEL = 5003,  // "->"
+  TK_CODE = 5004,
+  TK_DECLFAST = 5005,
+  TK_PAGE = 5006,
+  TK_PROC = 5007,
+  TK_IF = 5008,
+  TK_ENDIF = 5009,
+  TK_ENDPROC = 5010,
+  TK_procedure = 5011,
+  TK_INCLUDE = 5012,
+  TK_ENDINCLUDE = 5013,
+
+  TK_CHAR = 6001,    // any other single character
+  TK_CR = 6002,      // end of line
+  TK_IDENT = 6003,
+  TK_STRING = 6004,
+  TK_OP2 = 6005,     // "<>", "<=", ">=", "&H"
+  TK_NUM = 6007,     // '_' and digits: compile-time number in tok_val
+  TK_NUMREF = 6008,  // '_' before a name
+};
+
+// The names of the directive table, index i for code 5000 + i.
+extern const char* const kDirectiveNames[14];
+
+constexpr int kMaxLine = 510;         // characters before the newline
+constexpr int kMaxIdent = 29;
+constexpr int kMaxStringText = 117;   // characters between the quotes
+constexpr int kMaxNumberDigits = 31;
+
+bool is_letter(int c);
+bool is_digit(int c);
+bool is_blank(int c);
+
+// Reads the next line for the passes into line; never returns at the end of
+// the input (ends the run instead).
+void get_line(Translator& t);
+
+// Reads the token at the cursor into tok_cod, tok_nam, token, tok_val.
+void nxt_tok(Translator& t);
+
+// Moves the cursor one character on and returns the character there.
+signed char get_char(Translator& t);
+
+// The first non-blank character at or after the cursor; the cursor stays.
+signed char sbircia_char(const Translator& t);

@@ -1,0 +1,21 @@
+// The listing (.TXT) and the symbol report (.SYM).
+#pragma once
+
+#include <cstdint>
+
+struct Translator;
+
+constexpr int kMaxListingLine = 128;  // characters before the LF
+
+void genlist_c(Translator& t, char ch);
+void genlist_s(Translator& t, const char* string);
+void genlist_i(Translator& t, uint16_t word);
+
+// Writes the finished listing line (put_line calls it after the record).
+void write_listing_line(Translator& t);
+
+// Symbol dump into the listing over entries 1 .. n_lin - 1.
+void disp_tab2(Translator& t, int n_lin);
+
+// Symbol report for entries 1 .. n_lin.
+void gensym(Translator& t, int n_lin);

@@ -1,0 +1,13 @@
+#include <cstdio>
+#include <memory>
+
+#include "driver.h"
+#include "state.h"
+
+int main(int argc, char** argv) {
+  StdConsole screen;
+  auto state = std::make_unique<Translator>(screen);
+  int code = kaldo_run(*state, argc, argv);
+  std::fflush(stdout);
+  return code;
+}

@@ -1,0 +1,30 @@
+// The screen and keyboard of the translator: formatted output and the
+// key wait after errors. Abstract so tests can capture the screen.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(const std::string& text) = 0;
+  virtual void wait_key() = 0;  // one key, no echo; returns at end of input
+  void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+};
+
+// Standard output and the real keyboard.
+class StdConsole : public Console {
+ public:
+  void write(const std::string& text) override;
+  void wait_key() override;
+};
+
+// The 24-character local time text "Www Mmm dd hh:mm:ss yyyy", day of the
+// month in two digits with a leading zero.
+std::string local_time_text(std::time_t when);
+
+// The build time "hh:mm:ss" and date "Mmm dd yyyy" (two-digit day).
+std::string build_time_text();
+std::string build_date_text();

@@ -1,0 +1,138 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Turns raw file bytes into what a DOS text-mode read delivers.
+std::vector<unsigned char> from_text_mode(const std::string& raw) {
+  std::vector<unsigned char> out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c == 0x1A) break;
+    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string dos_resolve(const std::string& name) {
+  if (name.empty() || exists(name)) return name;
+  std::string::size_type slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return name;
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, base.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  if (found.empty()) return name;
+  return slash == std::string::npos ? found : dir + found;
+}
+
+std::unique_ptr<InStream> InStream::open(const std::string& name) {
+  std::FILE* f = std::fopen(dos_resolve(name).c_str(), "rb");
+  if (!f) return nullptr;
+  std::string raw;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) raw.append(chunk, n);
+  bool failed = std::ferror(f) != 0;  // a folder opens, but cannot be read
+  std::fclose(f);
+  if (failed) return nullptr;
+  return from_bytes(std::move(raw));
+}
+
+std::unique_ptr<InStream> InStream::from_bytes(std::string bytes) {
+  auto s = std::unique_ptr<InStream>(new InStream());
+  s->data_ = from_text_mode(bytes);
+  return s;
+}
+
+std::size_t InStream::gets(char* buf, std::size_t size) {
+  std::size_t n = 0;
+  while (n + 1 < size && pos_ < data_.size()) {
+    char c = static_cast<char>(data_[pos_++]);
+    buf[n++] = c;
+    if (c == '\n') break;
+  }
+  if (size > 0) buf[n] = '\0';
+  return n;
+}
+
+int InStream::getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }
+
+void InStream::ungetc(int c) {
+  if (c != EOF && pos_ > 0) --pos_;
+}
+
+void InStream::rewind() { pos_ = 0; }
+
+bool InStream::close() {
+  data_.clear();
+  pos_ = 0;
+  return true;
+}
+
+std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_mode) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) return nullptr;
+  return std::unique_ptr<OutStream>(new OutStream(f, text_mode));
+}
+
+OutStream::~OutStream() { close(); }
+
+void OutStream::write(const void* bytes, std::size_t n) {
+  if (!f_) return;
+  if (!text_) {
+    std::fwrite(bytes, 1, n, f_);
+    return;
+  }
+  const char* p = static_cast<const char*>(bytes);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\n') std::fputc('\r', f_);
+    std::fputc(p[i], f_);
+  }
+}
+
+void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
+
+void OutStream::printf(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list copy;
+  va_copy(copy, ap);
+  int len = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (len > 0) {
+    std::vector<char> text(static_cast<std::size_t>(len) + 1);
+    std::vsnprintf(text.data(), text.size(), fmt, ap);
+    write(text.data(), static_cast<std::size_t>(len));
+  }
+  va_end(ap);
+}
+
+bool OutStream::close() {
+  if (!f_) return true;
+  bool ok = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return ok;
+}

@@ -1,0 +1,19 @@
+// The tokenized program files: records and trailer blocks.
+#pragma once
+
+#include <cstdint>
+
+struct Translator;
+
+constexpr int kMaxRecord = 127;
+
+void genco_c(Translator& t, uint8_t byte);
+void genco_i(Translator& t, uint16_t word);
+void genco_a(Translator& t, int16_t word);
+void genco_s(Translator& t, const char* string);
+
+// Writes the finished record, then the listing line when there is a listing.
+void put_line(Translator& t);
+
+void tail(Translator& t);   // trailer of the first program file
+void tail2(Translator& t);  // trailer of the second program file

@@ -1,0 +1,97 @@
+// The translator state record: every field that the concerns of kaldo read
+// and write, in one object, so that a test or a fuzzer can run a whole
+// translation with a fresh one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "fixed_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+// A user symbol (symbol table entry).
+struct tab2 {
+  Text<30> id;     // source name
+  char typ = 0;    // kind letter: V F C S L P
+  Text<3> Tsym;    // generated target name (V: two characters, F: one)
+  int16_t line = 0;  // line number of a label or procedure
+  Text<41> kval;   // value text of a constant, with its quotes
+  Text<30> proc;   // owning scope: "Main" or a procedure name
+};
+
+// A keyword of the target dialect (keyword table entry).
+struct tab1 {
+  Text<30> id;
+  int16_t bytes = 0;
+  int16_t cod1 = 0;
+  int16_t cod2 = 0;
+};
+
+constexpr int kSymbolTableSize = 400;   // entry 0 unused
+constexpr int kKeywordTableSize = 200;  // entry 0 unused
+constexpr int kDirectiveCount = 14;
+constexpr int kObjBufSize = 130;
+
+struct Translator {
+  explicit Translator(Console& screen);
+
+  Console& con;  // the screen and the keyboard
+
+  std::unique_ptr<InStream> includer;  // main source, saved during an inclusion
+  int16_t line_c = 10;
+  int16_t usymb_idx = 0;
+  std::array<Text<30>, kDirectiveCount> dir_tab;
+  int16_t list = 0;
+  int16_t xlist = 0;
+  uint16_t file_loc = 0;
+  int16_t err_count = 0;
+  int16_t xpage_flg = 0;
+  int16_t ignore = 0;
+  Text<30> ThisProc{"Main"};
+  int16_t SrchProc = 0;
+  int16_t main_line = 0;
+  int16_t source_line = 0;
+  Text<30> ProcToSrch;
+  int16_t empty = 0;
+  int16_t obj_cc = 0;
+  int16_t pass = 0;
+  Text<130> lst_buf;  // listing line; its end is where the next character goes
+  std::size_t obj_point = 0;  // index into obj_buf
+  unsigned char obj_buf[kObjBufSize] = {};
+  int16_t type = 0;
+  Text<10> last_Tsymb1{"@"};  // '@' comes just before 'A'
+  Text<10> last_Tsymb{"A/"};  // '/' comes just before '0'
+  Text<30> mnemo;
+  Text<31> tok_nam;
+  Text<120> token;
+  int16_t tok_cod = 0;
+  uint16_t tok_val = 0;
+  std::size_t source = 0;  // cursor: index into line
+  signed char next_ch = ' ';
+  Text<13> file_sym;
+  Text<13> file_obj2;
+  Text<13> file_obj;
+  Text<13> file_included;
+  Text<13> file_in;
+  Text<13> file_lst;
+  std::unique_ptr<OutStream> sym_fp;
+  std::unique_ptr<OutStream> obj_fp2;
+  std::unique_ptr<OutStream> obj_fp;
+  std::unique_ptr<OutStream> lst_fp;
+  std::unique_ptr<InStream> inp_fp;
+  Text<512> line{"\n\n\n\n"};
+  std::array<tab2, kSymbolTableSize> us_tab;
+  std::array<tab1, kKeywordTableSize> rw_tab;
+  int32_t ltime = 0;
+
+  // Not in the original record: flags of the overflow checks made on the
+  // record and listing line being built, reset at the start of each line.
+  bool obj_overflow = false;
+  bool lst_overflow = false;
+
+  // The calendar clock, replaceable in tests.
+  std::time_t (*clock)() = [] { return std::time(nullptr); };
+};

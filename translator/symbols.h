@@ -1,0 +1,15 @@
+// The user symbol table and the generated target names.
+#pragma once
+
+#include <cstdint>
+
+struct Translator;
+
+// Enters the next symbol from type, token, mnemo, ThisProc and line_c.
+void add_symb(Translator& t);
+
+// Index of the entry for the name in token (scope rules), or 0.
+int16_t srch_symb(Translator& t);
+
+void gen_Tsymb(Translator& t);   // next variable name A0 .. Z9
+void gen_Tsymb1(Translator& t);  // next fast-variable name A .. Z
