@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "diagnostics.h"
+#include "lexer.h"
+#include "test_support.h"
+
+namespace {
+
+using kaldo_test::FakeConsole;
+using kaldo_test::TempDir;
+
+// A state record in the middle of a line, with a listing in a temporary folder.
+struct DiagnosticScene {
+  TempDir dir;
+  FakeConsole screen;
+  Translator t{screen};
+  DiagnosticScene() {
+    t.file_in = "PROG.TME";
+    t.file_included = "PROG.TME";
+  }
+  void with_listing() {
+    t.list = 1;
+    t.lst_fp = OutStream::create((dir.path / "PROG.TXT").string(), true);
+  }
+  std::string listing() {
+    t.lst_fp.reset();
+    return dir.read("PROG.TXT");
+  }
+  // Puts line text in place with the cursor after the token that ends at `after`.
+  void at(const std::string& text, int source_line, int16_t line_c) {
+    t.inp_fp = InStream::from_bytes(text);
+    get_line(t);
+    t.source_line = static_cast<int16_t>(source_line);
+    t.line_c = line_c;
+  }
+};
+
+TEST(Diagnostics, UndeclaredNameOnScreenAndInListing) {
+  DiagnosticScene s;
+  s.with_listing();
+  s.at("PRINT ZZ\n", 12, 130);
+  nxt_tok(s.t);
+  nxt_tok(s.t);
+  error(s.t, 11);
+  EXPECT_EQ(s.screen.out,
+            "\nPROG.TME 12: PRINT ZZ\n"
+            "-> ZZ \n"
+            "Errore: identificatore non dichiarato\n"
+            "\n");
+  EXPECT_EQ(s.listing(),
+            "\r\nlinea 130: PRINT ZZ\r\n"
+            ">> ZZ \r\n"
+            "Errore: identificatore non dichiarato\r\n"
+            "\r\n");
+  EXPECT_EQ(s.t.err_count, 1);
+}
+
+TEST(Diagnostics, LowNumbersShowOnlyTheMessageOnScreen) {
+  DiagnosticScene s;
+  s.with_listing();
+  error(s.t, 7);  // as while the keyword table is loaded: line is still "\n\n\n\n"
+  EXPECT_EQ(s.screen.out, "nel file delle parole chiave\n\n");
+  EXPECT_EQ(s.listing(),
+            "\r\nlinea 10: \r\n\r\n\r\n\r\n"
+            ">>  \r\n\r\n\r\n\r\n"
+            "Errore: nel file delle parole chiave\r\n\r\n");
+}
+
+TEST(Diagnostics, JoinedLineIsShownWhole) {
+  DiagnosticScene s;
+  s.at("PRINT A;\n& ZZ\n", 4, 50);
+  nxt_tok(s.t);
+  error(s.t, 11);
+  EXPECT_EQ(s.screen.out.substr(0, 30), "\nPROG.TME 4: PRINT A; ZZ\n-> PR");
+}
+
+TEST(Diagnostics, WithoutListingNothingIsWrittenThere) {
+  DiagnosticScene s;
+  s.at("x\n", 1, 10);
+  error(s.t, 14);
+  error(s.t, 14);
+  EXPECT_EQ(s.t.err_count, 2);
+  EXPECT_FALSE(s.dir.exists("PROG.TXT"));
+}
+
+TEST(Diagnostics, EveryNumberHasAText) {
+  for (int n = -1; n <= 40; ++n) {
+    const char* m = error_message(n);
+    ASSERT_NE(m, nullptr);
+    EXPECT_GT(std::string(m).size(), 5u) << n;
+  }
+  EXPECT_STREQ(error_message(1), "troppi argomenti - ignorati");
+  EXPECT_STREQ(error_message(32), "usare '_' davanti alle costanti numeriche di compilazione");
+  EXPECT_STREQ(error_message(0), error_message(33));
+}
+
+TEST(Diagnostics, AbortPromptsWaitsAndEndsWithCodeOne) {
+  DiagnosticScene s;
+  try {
+    abort_compile(s.t);
+    FAIL();
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_EQ(s.screen.out, "Errori - premere un tasto per proseguire\n");
+  EXPECT_EQ(s.screen.keys, 1);
+}
+
+}  // namespace

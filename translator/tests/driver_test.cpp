@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "driver.h"
+#include "test_support.h"
+
+namespace {
+
+using kaldo_test::after_header;
+using kaldo_test::run_kaldo;
+using kaldo_test::run_kaldo_process;
+using kaldo_test::TempDir;
+
+// A minimal program: a declaration line first (the first line is never
+// examined in pass 2), then CODE and END.
+const char* const kMinimal = "#CODE\n#CODE\n#END\n";
+
+const char* const kPrompt = "Errori - premere un tasto per proseguire\n";
+
+TEST(Driver, BannerAndEditionLine) {
+  TempDir dir;
+  auto r = run_kaldo(dir, {});
+  ASSERT_EQ(r.screen.rfind("\nKALDO TREMIC pre-processor v.2.01 \t\t\t \nEdizione ", 0), 0u);
+  // Edizione hh:mm:ss Mmm dd yyyy, the day in two digits
+  std::string edition = r.screen.substr(r.screen.find("Edizione "), 9 + 8 + 1 + 11 + 2);
+  EXPECT_EQ(edition.size(), 31u);
+  EXPECT_EQ(edition[11], ':');
+  EXPECT_EQ(edition[14], ':');
+  EXPECT_EQ(edition[17], ' ');
+  EXPECT_EQ(edition[21], ' ');
+  EXPECT_TRUE(isdigit(edition[22]) && isdigit(edition[23]));
+  EXPECT_EQ(edition.substr(29), "\n\n");
+}
+
+TEST(Driver, NoArgumentPrintsUsageAndCreatesNothing) {
+  TempDir dir;
+  auto r = run_kaldo(dir, {});
+  EXPECT_EQ(after_header(r.screen),
+            "..il formato e' kaldo <nome file> [/l] [/s]\t\t\n/l = genera anche file .TXT\n\t\t\n"
+            "/s = genera anche .TXT con commenti\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+TEST(Driver, NamesTooLongAreRefused) {
+  for (const char* arg : {"ABCDEFGHI.TME", "ABCDEFGHI", "ABCDEFGH.TMEX"}) {
+    TempDir dir;
+    dir.write("ABCDEFGHI.TME", kMinimal);
+    auto r = run_kaldo(dir, {arg});
+    EXPECT_EQ(r.code, 1) << arg;
+    EXPECT_NE(after_header(r.screen).find("troppo lungo"), std::string::npos) << arg;
+    EXPECT_EQ(r.keys, 0);
+    EXPECT_FALSE(dir.exists("ABCDEFGH.TMA")) << arg;
+    EXPECT_FALSE(dir.exists("ABCDEFGHI.TMA")) << arg;
+  }
+}
+
+TEST(Driver, LongestNamesFit) {
+  TempDir dir;
+  dir.write("ABCDEFGH.TME", kMinimal);
+  auto r = run_kaldo(dir, {"abcdefgh.xyz"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(dir.exists("ABCDEFGH.TMA"));
+}
+
+TEST(Driver, MissingSourceAbortsAndLeavesNoFile) {
+  TempDir dir;
+  auto r = run_kaldo(dir, {"prog", "/l"});
+  EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.keys, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+struct SwitchCase {
+  std::vector<std::string> args;
+  bool listing;
+  int code;
+};
+
+class DriverSwitches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
+  TempDir dir;
+  dir.write("PROG.TME", kMinimal);
+  auto r = run_kaldo(dir, GetParam().args);
+  EXPECT_EQ(dir.exists("PROG.TXT"), GetParam().listing);
+  EXPECT_EQ(r.code, GetParam().code);
+  EXPECT_TRUE(dir.exists("PROG.TMA"));
+  EXPECT_TRUE(dir.exists("PROG.TMX"));
+  EXPECT_TRUE(dir.exists("PROG.SYM"));
+  EXPECT_FALSE(dir.exists("PROG.BAS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, DriverSwitches,
+    ::testing::Values(SwitchCase{{"prog.bas"}, false, 0}, SwitchCase{{"PROG"}, false, 0},
+                      SwitchCase{{"PROG", "/l"}, true, 0}, SwitchCase{{"PROG", "/s"}, true, 0},
+                      SwitchCase{{"PROG", "/S"}, false, 0}, SwitchCase{{"PROG", "/L"}, false, 0},
+                      SwitchCase{{"PROG", "-l"}, false, 0},
+                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}));
+
+TEST(Driver, ThirdArgumentIsError1AndTheRunGoesOn) {
+  TempDir dir;
+  dir.write("PROG.TME", "' note\n#CODE\n#CODE\n#END\n");
+  auto r = run_kaldo(dir, {"PROG", "/l", "/s"});
+  EXPECT_EQ(after_header(r.screen),
+            "troppi argomenti - ignorati\n\n"
+            "Passata #1 completata\n"
+            "Passata #2 completata\n"
+            "\nProcesso terminato - errori totali 1\n" +
+                std::string(kPrompt));
+  EXPECT_EQ(r.keys, 1);
+  std::string lst = dir.read("PROG.TXT");
+  EXPECT_EQ(lst.find("' note"), std::string::npos);  // /l: no comment lines
+  // error 1 comes before the listing is opened: only the closing line shows it
+  EXPECT_EQ(lst.find("linea "), std::string::npos);
+  EXPECT_NE(lst.find("\r\nProcesso terminato - errori totali 1\r\n"), std::string::npos);
+}
+
+TEST(Driver, RunWithoutErrorsEndsWithCodeZeroAndNoPrompt) {
+  TempDir dir;
+  dir.write("PROG.TME", kMinimal);
+  auto r = run_kaldo(dir, {"PROG", "/l"});
+  EXPECT_EQ(after_header(r.screen),
+            "Passata #1 completata\nPassata #2 completata\n\nProcesso terminato - errori totali 0\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.keys, 0);
+  EXPECT_EQ(dir.read("PROG.TXT").find("Processo terminato"), std::string::npos);
+  EXPECT_EQ(dir.read("PROG.TMX"), "");  // no PAGE: created, left empty
+}
+
+TEST(Driver, CodeOnTheFirstLineIsMissedInPass2) {
+  TempDir dir;
+  dir.write("PROG.TME", "#CODE\n#END\n");
+  auto r = run_kaldo(dir, {"PROG"});
+  EXPECT_EQ(after_header(r.screen),
+            "Passata #1 completata\n"
+            "Raggiunta la fine del file sorgente in modo irregolare\n" +
+                std::string(kPrompt));
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST(Driver, CodeIsFoundAsTheSecondTokenOfAnyLine) {
+  for (const char* src : {"x\n# CODE\n#END\n", "x\nab CODE\n#END\n", "x\n' c\n#CODE\n#END\n"}) {
+    TempDir dir;
+    dir.write("PROG.TME", std::string("#CODE\n") + src);
+    auto r = run_kaldo(dir, {"PROG"});
+    EXPECT_NE(r.screen.find("Passata #2 completata"), std::string::npos) << src;
+  }
+}
+
+TEST(Driver, MissingEndAbortsInPass1) {
+  TempDir dir;
+  dir.write("PROG.TME", "#CODE\nx\n");
+  auto r = run_kaldo(dir, {"PROG"});
+  EXPECT_EQ(after_header(r.screen),
+            "Raggiunta la fine del file sorgente in modo irregolare\n" + std::string(kPrompt));
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST(Driver, SlashSCopiesCommentLinesReadInPass2) {
+  TempDir dir;
+  dir.write("PROG.TME", "' first\nx\n#CODE\n' second\n#END\n' after end\n");
+  auto r = run_kaldo(dir, {"PROG", "/s"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  std::string lst = dir.read("PROG.TXT");
+  EXPECT_EQ(lst.rfind("' first\r\n' second\r\n", 0), 0u) << lst;
+  EXPECT_EQ(lst.find("after end"), std::string::npos);
+}
+
+TEST(Driver, OutputFileThatCannotBeCreatedIsError3) {
+  TempDir dir;
+  dir.write("PROG.TME", kMinimal);
+  std::filesystem::create_directory(dir.path / "PROG.SYM");  // a folder in its way
+  auto r = run_kaldo(dir, {"PROG"});
+  EXPECT_NE(r.screen.find("impossibile creare file di uscita\n\n"), std::string::npos);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(dir.exists("PROG.TMA"));
+}
+
+TEST(Driver, SourceThatIsAFolderIsNotFound) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "PROG.TME");
+  auto r = run_kaldo(dir, {"PROG"});
+  EXPECT_NE(r.screen.find("file sorgente non trovato"), std::string::npos);
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST(Driver, RunsRepeatInProcessWithFreshState) {
+  TempDir dir;
+  dir.write("PROG.TME", "#CODE\nx\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(run_kaldo(dir, {"PROG"}).code, 1);
+  dir.write("PROG.TME", kMinimal);
+  EXPECT_EQ(run_kaldo(dir, {"PROG"}).code, 0);
+}
+
+// ---- the program itself, standard input not a terminal ----
+
+TEST(DriverProcess, LowerCaseSourceNameIsFound) {
+  TempDir dir;
+  dir.write("prog.tme", kMinimal);
+  auto r = run_kaldo_process(dir, "prog /l");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(dir.exists("PROG.TMA"));
+  EXPECT_TRUE(dir.exists("PROG.TXT"));
+  EXPECT_TRUE(dir.exists("PROG.SYM"));
+}
+
+TEST(DriverProcess, CrLfSourceWithTrailingCtrlZ) {
+  TempDir dir;
+  dir.write("PROG.TME", "' dos file\r\n#CODE\r\n#CODE\r\n#END\r\n\x1A");
+  auto r = run_kaldo_process(dir, "PROG");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Passata #2 completata\n"), std::string::npos);
+}
+
+TEST(DriverProcess, ErrorRunDoesNotWaitWithoutATerminal) {
+  TempDir dir;
+  auto r = run_kaldo_process(dir, "MISSING");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+TEST(DriverProcess, KeyWaitTakesOneByteFromAPipe) {
+  TempDir dir;
+  dir.write("keys", "xy");
+  auto r = run_kaldo_process(dir, "A B C", (dir.path / "keys").string());
+  EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace

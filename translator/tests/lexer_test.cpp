@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "lexer.h"
+#include "test_support.h"
+
+namespace {
+
+using kaldo_test::FakeConsole;
+
+// A state record reading the given source text.
+struct Reader {
+  FakeConsole screen;
+  Translator t{screen};
+  explicit Reader(const std::string& text) {
+    t.inp_fp = InStream::from_bytes(text);
+    t.file_in = "PROG.TME";
+    t.file_included = "PROG.TME";
+  }
+  // The tokens of the next line, as "code:class" or "code:class:text".
+  std::vector<std::string> tokens() {
+    get_line(t);
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 50; ++guard) {
+      nxt_tok(t);
+      out.push_back(describe());
+      if (t.tok_cod == TK_CR) break;
+    }
+    return out;
+  }
+  std::string describe() const {
+    std::string d = std::to_string(t.tok_cod) + ":" + std::string(t.tok_nam.view());
+    if (t.tok_cod == TK_IDENT || t.tok_cod == TK_STRING || (t.tok_cod >= 5000 && t.tok_cod <= 5013 && t.tok_cod != TK_LABEL))
+      d += ":" + std::string(t.token.view());
+    if (t.tok_cod == TK_NUM) d += "=" + std::to_string(t.tok_val);
+    return d;
+  }
+};
+
+struct LexCase {
+  const char* line;
+  std::vector<std::string> tokens;
+};
+
+class LexerTokens : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LexerTokens, GivesTheTokens) {
+  Reader r(GetParam().line);
+  EXPECT_EQ(r.tokens(), GetParam().tokens);
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LexerTokens,
+    ::testing::Values(
+        LexCase{"A = 1 ' note\n", {"6003:IDENT:A", "6001:=", "6001:1", "6002:CR"}},
+        LexCase{"_123\n", {"6007:NUM=123", "6002:CR"}},
+        LexCase{"_65536\n", {"6007:NUM=0", "6002:CR"}},
+        LexCase{"_65535\n", {"6007:NUM=65535", "6002:CR"}},
+        LexCase{"_X1\n", {"6008:NUM", "6003:IDENT:X1", "6002:CR"}},
+        LexCase{"A_B\n", {"6003:IDENT:A", "6008:NUM", "6003:IDENT:B", "6002:CR"}},
+        LexCase{"a<>b\n", {"6003:IDENT:a", "6005:<>", "6003:IDENT:b", "6002:CR"}},
+        LexCase{"a<=b\n", {"6003:IDENT:a", "6005:<=", "6003:IDENT:b", "6002:CR"}},
+        LexCase{"a>=b\n", {"6003:IDENT:a", "6005:>=", "6003:IDENT:b", "6002:CR"}},
+        LexCase{"=< =>\n", {"6001:=", "6001:<", "6001:=", "6001:>", "6002:CR"}},
+        LexCase{"&HFF\n", {"6005:&H", "6003:IDENT:FF", "6002:CR"}},
+        LexCase{"&hFF\n", {"6001:&", "6003:IDENT:hFF", "6002:CR"}},
+        LexCase{"->LOOP\n", {"5003:->", "6003:IDENT:LOOP", "6002:CR"}},
+        LexCase{"-x\n", {"6001:-", "6003:IDENT:x", "6002:CR"}},
+        LexCase{"declvar PROCEDURE procedure\n",
+                {"6003:IDENT:declvar", "6003:IDENT:PROCEDURE", "5011:procedure:procedure", "6002:CR"}},
+        LexCase{"#DECLVAR #END # CODE\n",
+                {"6001:#", "5000:DECLVAR:DECLVAR", "6001:#", "5001:END:END", "6001:#",
+                 "5004:CODE:CODE", "6002:CR"}},
+        LexCase{"\"AB\"\"XY\"\n", {"6004:\":\"AB\"", "6004:\":\"XY\"", "6002:CR"}},
+        LexCase{"\"\"\n", {"6004:\":\"\"", "6002:CR"}},
+        LexCase{"PRINT \"a 'b\" ' c\n", {"6003:IDENT:PRINT", "6004:\":\"a 'b\"", "6002:CR"}},
+        LexCase{"  \t \n", {"6002:CR"}},
+        LexCase{" ' indented comment\n", {"6002:CR"}},
+        LexCase{"x$,;:().\n",
+                {"6003:IDENT:x", "6001:$", "6001:,", "6001:;", "6001::", "6001:(", "6001:)",
+                 "6001:.", "6002:CR"}},
+        LexCase{"A1b2 9z\n", {"6003:IDENT:A1b2", "6001:9", "6003:IDENT:z", "6002:CR"}},
+        // A last line without its newline still ends in the end-of-line token.
+        LexCase{"#END", {"6001:#", "5001:END:END", "6002:CR"}}));
+
+TEST(Lexer, IdentifierKeepsTwentyNineCharacters) {
+  std::string name(35, 'Q');
+  Reader r(name + "+\n");
+  auto toks = r.tokens();
+  ASSERT_EQ(toks.size(), 3u);
+  EXPECT_EQ(toks[0], "6003:IDENT:" + std::string(29, 'Q'));
+  EXPECT_EQ(toks[1], "6001:+");
+}
+
+TEST(Lexer, EndOfLineRepeatsAndNeverPassesTheTerminator) {
+  for (const char* text : {"x\n", "x"}) {
+    Reader r(text);
+    get_line(r.t);
+    nxt_tok(r.t);
+    for (int i = 0; i < 3; ++i) {
+      nxt_tok(r.t);
+      EXPECT_EQ(r.t.tok_cod, TK_CR) << text;
+      EXPECT_LE(r.t.source, r.t.line.size());
+    }
+  }
+}
+
+struct NumberErrorCase {
+  const char* line;
+  int error;
+  uint16_t value;
+  int count;
+};
+
+class LexerNumberErrors : public ::testing::TestWithParam<NumberErrorCase> {};
+
+TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
+  Reader r(GetParam().line);
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_NUM);
+  EXPECT_EQ(r.t.tok_val, GetParam().value);
+  EXPECT_EQ(r.t.err_count, GetParam().count);
+  EXPECT_NE(r.screen.out.find(error_message(GetParam().error)), std::string::npos);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_CR);  // every digit was consumed
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
+                         ::testing::Values(NumberErrorCase{"_70000\n", 22, 0, 1},
+                                           NumberErrorCase{"_65537\n", 22, 0, 1},
+                                           // 40 digits: cut to 31 (error 6), still too large (22)
+                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", 6, 0, 2},
+                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", 6, 0, 1}));
+
+TEST(Lexer, UnderscoreBeforeNothingIsError23) {
+  Reader r("_ +\n");
+  get_line(r.t);
+  r.t.tok_cod = TK_IDENT;
+  r.t.tok_nam = "IDENT";
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.err_count, 1);
+  EXPECT_EQ(r.t.tok_cod, TK_IDENT);  // left as it was
+  EXPECT_EQ(r.t.tok_nam, "_DENT");   // but for its first character
+  EXPECT_NE(r.screen.out.find("prevista costante"), std::string::npos);
+}
+
+TEST(Lexer, UnterminatedStringIsError17) {
+  Reader r("PRINT \"abc\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.err_count, 1);
+  EXPECT_EQ(r.t.token, "\"abc");
+  EXPECT_EQ(r.t.tok_cod, TK_IDENT);  // unchanged from PRINT
+  EXPECT_EQ(r.t.next_ch, '\n');
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_CR);
+}
+
+TEST(Lexer, LongStringIsCutAndReported) {
+  std::string text(130, 's');
+  Reader r("\"" + text + "\" x\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_STRING);
+  EXPECT_EQ(r.t.token, "\"" + std::string(117, 's') + "\"");
+  EXPECT_EQ(r.t.err_count, 1);
+  EXPECT_NE(r.screen.out.find(error_message(kErrStringTooLong)), std::string::npos);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.token, "x");  // reading goes on after the closing quote
+}
+
+TEST(Lexer, StringOf117CharactersFitsWhole) {
+  std::string text(117, 'k');
+  Reader r("\"" + text + "\"\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.token, "\"" + text + "\"");
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+TEST(Lexer, TokenKeepsTheLastIdentifierAfterOtherTokens) {
+  Reader r("abc + _5 (\n");
+  get_line(r.t);
+  for (int i = 0; i < 4; ++i) nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_nam, "(");
+  EXPECT_EQ(r.t.token, "abc");
+}
+
+TEST(Lexer, EmptyIsClearedByTokensButNotByEndOfLine) {
+  Reader r("  \nx\n");
+  get_line(r.t);
+  r.t.empty = 1;
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.empty, 1);
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.empty, 0);
+}
+
+TEST(Lexer, SbirciaCharPeeksPastBlanks) {
+  Reader r("K =  \t\"x\"\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  nxt_tok(r.t);
+  std::size_t at = r.t.source;
+  EXPECT_EQ(sbircia_char(r.t), '"');
+  EXPECT_EQ(r.t.source, at);
+}
+
+TEST(Lexer, HighBytesAreSingleCharacters) {
+  Reader r("a\xE9" "b\n");
+  auto toks = r.tokens();
+  ASSERT_EQ(toks.size(), 4u);
+  EXPECT_EQ(toks[0], "6003:IDENT:a");
+  EXPECT_EQ(toks[1], "6001:\xE9");
+  EXPECT_EQ(toks[2], "6003:IDENT:b");
+}
+
+// ---- get_line: comments, blank lines, continuation lines, counting ----
+
+TEST(GetLine, SkipsCommentAndBlankLinesAndCountsThem) {
+  Reader r("' one\n\n   \nx\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "   \n");  // a line of blanks is not blank
+  EXPECT_EQ(r.t.source_line, 3);
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "x\n");
+  EXPECT_EQ(r.t.source_line, 4);
+}
+
+TEST(GetLine, JoinsOneContinuationLine) {
+  Reader r("PRINT A;\n& B\n& E\ny\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "PRINT A; B\n");
+  EXPECT_EQ(r.t.source_line, 1);
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "& E\n");  // stands alone and begins with '&'
+  EXPECT_EQ(r.t.source_line, 2);
+  get_line(r.t);
+  EXPECT_EQ(r.t.source_line, 3);  // one lower per continuation so far
+}
+
+TEST(GetLine, AmpersandHLineIsAContinuation) {
+  Reader r("X = Y\n&H10\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "X = YH10\n");
+}
+
+TEST(GetLine, ContinuationOfACommentIsDroppedWithIt) {
+  Reader r("x ' note\n&y\n");
+  auto toks = r.tokens();
+  EXPECT_EQ(toks, (std::vector<std::string>{"6003:IDENT:x", "6002:CR"}));
+}
+
+TEST(GetLine, LineAfterAContinuationIsReadWhole) {
+  Reader r("a\n' c\nb\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "a\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "b\n");
+  EXPECT_EQ(r.t.source_line, 3);
+}
+
+TEST(GetLine, OverlongLineIsCutTo510AndReported) {
+  Reader r(std::string(600, 'a') + "\nnext\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line.size(), 511u);
+  EXPECT_EQ(r.t.line[510], '\n');
+  EXPECT_EQ(r.t.err_count, 1);
+  EXPECT_NE(r.screen.out.find(error_message(kErrLineTooLong)), std::string::npos);
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "next\n");
+}
+
+TEST(GetLine, OverlongJoinedLineIsCut) {
+  Reader r(std::string(400, 'a') + "\n&" + std::string(200, 'b') + "\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line.size(), 511u);
+  EXPECT_EQ(r.t.err_count, 1);
+}
+
+TEST(GetLine, Line510LongIsKeptWhole) {
+  Reader r(std::string(510, 'a') + "\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line.size(), 511u);
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+TEST(GetLine, EndOfInputAbortsWithTheMessage) {
+  Reader r("' only a comment\n");
+  EXPECT_THROW(get_line(r.t), RunEnd);
+  EXPECT_EQ(r.screen.out,
+            "Raggiunta la fine del file sorgente in modo irregolare\n"
+            "Errori - premere un tasto per proseguire\n");
+  EXPECT_EQ(r.screen.keys, 1);
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+TEST(GetLine, TextModeReadingOfCrLfAndCtrlZ) {
+  Reader r("a\r\nb\rc\r\n\x1A" "d\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "a\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "b\rc\n");  // a lone CR stays
+  EXPECT_THROW(get_line(r.t), RunEnd);  // the file ends at 0x1A
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Helpers shared by the translator tests: a captured screen, a fresh
+// temporary folder, and whole runs of kaldo in-process or as a process.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "platform/console.h"
+#include "state.h"
+
+namespace kaldo_test {
+
+namespace fs = std::filesystem;
+
+// The screen as a string; key waits are counted, never waited for.
+struct FakeConsole : Console {
+  std::string out;
+  int keys = 0;
+  void write(const std::string& text) override { out += text; }
+  void wait_key() override { ++keys; }
+};
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/kaldo_test_XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) const { write_file(path / name, bytes); }
+  std::string read(const std::string& name) const { return read_file(path / name); }
+  bool exists(const std::string& name) const { return fs::exists(path / name); }
+  // Copies the shipped keyword file into the folder.
+  void add_keywords() const {
+    fs::copy_file(fs::path(KALDO_SOURCE_DIR) / "examples" / "KALDO.OVL", path / "KALDO.OVL",
+                  fs::copy_options::overwrite_existing);
+  }
+};
+
+// Runs code with the current folder set to dir.
+struct ScopedCwd {
+  fs::path saved = fs::current_path();
+  explicit ScopedCwd(const fs::path& dir) { fs::current_path(dir); }
+  ~ScopedCwd() { fs::current_path(saved); }
+};
+
+struct RunResult {
+  int code = -1;
+  std::string screen;
+  int keys = 0;
+};
+
+// A whole translation in-process, in dir, with a fresh state record.
+inline RunResult run_kaldo(const TempDir& dir, const std::vector<std::string>& args) {
+  ScopedCwd cwd(dir.path);
+  FakeConsole screen;
+  auto state = std::make_unique<Translator>(screen);
+  std::vector<const char*> argv{"kaldo"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  RunResult r;
+  r.code = kaldo_run(*state, static_cast<int>(argv.size()), argv.data());
+  r.screen = screen.out;
+  r.keys = screen.keys;
+  return r;
+}
+
+// Runs build/bin/kaldo in dir with standard input from /dev/null.
+inline RunResult run_kaldo_process(const TempDir& dir, const std::string& args,
+                                   const std::string& stdin_file = "/dev/null") {
+  std::string cmd = "cd '" + dir.path.string() + "' && '" KALDO_BIN "' " + args + " < " +
+                    stdin_file + " 2>&1";
+  RunResult r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.screen.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The screen text of a run, from the line after the edition line on.
+inline std::string after_header(const std::string& screen) {
+  auto pos = screen.find("Edizione ");
+  if (pos == std::string::npos) return screen;
+  pos = screen.find("\n\n", pos);
+  return pos == std::string::npos ? screen : screen.substr(pos + 2);
+}
+
+}  // namespace kaldo_test
