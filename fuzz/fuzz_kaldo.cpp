@@ -1,0 +1,84 @@
+// Fuzz target: a whole kaldo translation of arbitrary source bytes, run
+// in-process in a temporary folder with a fresh state record each time.
+//
+// The first input byte picks the run: bit 0 set means the rest holds a
+// keyword file and a source separated by the first NUL byte (otherwise the
+// rest is the source and the shipped keyword file is used); bits 1-2 pick
+// the switch (none, /l, /s, /l /s).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver.h"
+#include "platform/console.h"
+#include "state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SilentConsole : Console {
+  void write(const std::string&) override {}
+  void wait_key() override {}
+};
+
+void put(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One folder for the whole fuzzing process, emptied before every input.
+const fs::path& work_dir() {
+  static const fs::path dir = [] {
+    char tmpl[] = "/tmp/kaldo_fuzz_XXXXXX";
+    fs::path p = ::mkdtemp(tmpl);
+    fs::current_path(p);
+    return p;
+  }();
+  return dir;
+}
+
+const std::string& shipped_keywords() {
+  static const std::string text = [] {
+    std::ifstream in(KALDO_OVL_PATH, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const fs::path& dir = work_dir();
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  if (size == 0) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string_view keywords = shipped_keywords();
+  std::string_view source = input;
+  if (data[0] & 1) {
+    std::size_t cut = input.find('\0');
+    keywords = input.substr(0, cut);
+    source = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+  }
+  put(dir / "KALDO.OVL", keywords);
+  put(dir / "PROG.TME", source);
+  put(dir / "INC.TME", source.substr(source.size() / 2));
+
+  static const char* const kSwitches[4][2] = {{nullptr, nullptr}, {"/l", nullptr}, {"/s", nullptr}, {"/l", "/s"}};
+  const char* const* sw = kSwitches[(data[0] >> 1) & 3];
+  const char* argv[4] = {"kaldo", "PROG", sw[0], sw[1]};
+  int argc = 2 + (sw[0] != nullptr) + (sw[1] != nullptr);
+
+  SilentConsole screen;
+  auto state = std::make_unique<Translator>(screen);
+  int code = kaldo_run(*state, argc, argv);
+  if (code != 0 && code != 1) std::abort();
+  return 0;
+}
