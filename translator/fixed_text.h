@@ -17,10 +17,12 @@ class Text {
 
   Text() { buf_[0] = '\0'; }
   Text(std::string_view s) { assign(s); }  // NOLINT: implicit on purpose
+  Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
   Text& operator=(std::string_view s) {
     assign(s);
     return *this;
   }
+  Text& operator=(const char* s) { return *this = std::string_view(s); }
 
   // Replaces the text; returns false when it had to be cut.
   bool assign(std::string_view s) {

@@ -18,8 +18,13 @@ const char* const kMinimal = "#CODE\n#CODE\n#END\n";
 
 const char* const kPrompt = "Errori - premere un tasto per proseguire\n";
 
+// A folder holding a keyword file of comments only (an empty table).
+struct ProgDir : TempDir {
+  ProgDir() { write("KALDO.OVL", "; no keywords\n"); }
+};
+
 TEST(Driver, BannerAndEditionLine) {
-  TempDir dir;
+  ProgDir dir;
   auto r = run_kaldo(dir, {});
   ASSERT_EQ(r.screen.rfind("\nKALDO TREMIC pre-processor v.2.01 \t\t\t \nEdizione ", 0), 0u);
   // Edizione hh:mm:ss Mmm dd yyyy, the day in two digits
@@ -34,18 +39,18 @@ TEST(Driver, BannerAndEditionLine) {
 }
 
 TEST(Driver, NoArgumentPrintsUsageAndCreatesNothing) {
-  TempDir dir;
+  ProgDir dir;
   auto r = run_kaldo(dir, {});
   EXPECT_EQ(after_header(r.screen),
             "..il formato e' kaldo <nome file> [/l] [/s]\t\t\n/l = genera anche file .TXT\n\t\t\n"
             "/s = genera anche .TXT con commenti\n");
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
 }
 
 TEST(Driver, NamesTooLongAreRefused) {
   for (const char* arg : {"ABCDEFGHI.TME", "ABCDEFGHI", "ABCDEFGH.TMEX"}) {
-    TempDir dir;
+    ProgDir dir;
     dir.write("ABCDEFGHI.TME", kMinimal);
     auto r = run_kaldo(dir, {arg});
     EXPECT_EQ(r.code, 1) << arg;
@@ -57,7 +62,7 @@ TEST(Driver, NamesTooLongAreRefused) {
 }
 
 TEST(Driver, LongestNamesFit) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("ABCDEFGH.TME", kMinimal);
   auto r = run_kaldo(dir, {"abcdefgh.xyz"});
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -65,12 +70,12 @@ TEST(Driver, LongestNamesFit) {
 }
 
 TEST(Driver, MissingSourceAbortsAndLeavesNoFile) {
-  TempDir dir;
+  ProgDir dir;
   auto r = run_kaldo(dir, {"prog", "/l"});
   EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.keys, 1);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // KALDO.OVL
 }
 
 struct SwitchCase {
@@ -82,7 +87,7 @@ struct SwitchCase {
 class DriverSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", kMinimal);
   auto r = run_kaldo(dir, GetParam().args);
   EXPECT_EQ(dir.exists("PROG.TXT"), GetParam().listing);
@@ -102,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"PROG", "/l", "/s"}, true, 1}));
 
 TEST(Driver, ThirdArgumentIsError1AndTheRunGoesOn) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "' note\n#CODE\n#CODE\n#END\n");
   auto r = run_kaldo(dir, {"PROG", "/l", "/s"});
   EXPECT_EQ(after_header(r.screen),
@@ -120,7 +125,7 @@ TEST(Driver, ThirdArgumentIsError1AndTheRunGoesOn) {
 }
 
 TEST(Driver, RunWithoutErrorsEndsWithCodeZeroAndNoPrompt) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", kMinimal);
   auto r = run_kaldo(dir, {"PROG", "/l"});
   EXPECT_EQ(after_header(r.screen),
@@ -132,7 +137,7 @@ TEST(Driver, RunWithoutErrorsEndsWithCodeZeroAndNoPrompt) {
 }
 
 TEST(Driver, CodeOnTheFirstLineIsMissedInPass2) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "#CODE\n#END\n");
   auto r = run_kaldo(dir, {"PROG"});
   EXPECT_EQ(after_header(r.screen),
@@ -144,7 +149,7 @@ TEST(Driver, CodeOnTheFirstLineIsMissedInPass2) {
 
 TEST(Driver, CodeIsFoundAsTheSecondTokenOfAnyLine) {
   for (const char* src : {"x\n# CODE\n#END\n", "x\nab CODE\n#END\n", "x\n' c\n#CODE\n#END\n"}) {
-    TempDir dir;
+    ProgDir dir;
     dir.write("PROG.TME", std::string("#CODE\n") + src);
     auto r = run_kaldo(dir, {"PROG"});
     EXPECT_NE(r.screen.find("Passata #2 completata"), std::string::npos) << src;
@@ -152,7 +157,7 @@ TEST(Driver, CodeIsFoundAsTheSecondTokenOfAnyLine) {
 }
 
 TEST(Driver, MissingEndAbortsInPass1) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "#CODE\nx\n");
   auto r = run_kaldo(dir, {"PROG"});
   EXPECT_EQ(after_header(r.screen),
@@ -161,7 +166,7 @@ TEST(Driver, MissingEndAbortsInPass1) {
 }
 
 TEST(Driver, SlashSCopiesCommentLinesReadInPass2) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "' first\nx\n#CODE\n' second\n#END\n' after end\n");
   auto r = run_kaldo(dir, {"PROG", "/s"});
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -171,7 +176,7 @@ TEST(Driver, SlashSCopiesCommentLinesReadInPass2) {
 }
 
 TEST(Driver, OutputFileThatCannotBeCreatedIsError3) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", kMinimal);
   std::filesystem::create_directory(dir.path / "PROG.SYM");  // a folder in its way
   auto r = run_kaldo(dir, {"PROG"});
@@ -181,7 +186,7 @@ TEST(Driver, OutputFileThatCannotBeCreatedIsError3) {
 }
 
 TEST(Driver, SourceThatIsAFolderIsNotFound) {
-  TempDir dir;
+  ProgDir dir;
   std::filesystem::create_directory(dir.path / "PROG.TME");
   auto r = run_kaldo(dir, {"PROG"});
   EXPECT_NE(r.screen.find("file sorgente non trovato"), std::string::npos);
@@ -189,7 +194,7 @@ TEST(Driver, SourceThatIsAFolderIsNotFound) {
 }
 
 TEST(Driver, RunsRepeatInProcessWithFreshState) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "#CODE\nx\n");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(run_kaldo(dir, {"PROG"}).code, 1);
   dir.write("PROG.TME", kMinimal);
@@ -199,7 +204,7 @@ TEST(Driver, RunsRepeatInProcessWithFreshState) {
 // ---- the program itself, standard input not a terminal ----
 
 TEST(DriverProcess, LowerCaseSourceNameIsFound) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("prog.tme", kMinimal);
   auto r = run_kaldo_process(dir, "prog /l");
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -209,7 +214,7 @@ TEST(DriverProcess, LowerCaseSourceNameIsFound) {
 }
 
 TEST(DriverProcess, CrLfSourceWithTrailingCtrlZ) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("PROG.TME", "' dos file\r\n#CODE\r\n#CODE\r\n#END\r\n\x1A");
   auto r = run_kaldo_process(dir, "PROG");
   EXPECT_EQ(r.code, 0) << r.screen;
@@ -217,15 +222,15 @@ TEST(DriverProcess, CrLfSourceWithTrailingCtrlZ) {
 }
 
 TEST(DriverProcess, ErrorRunDoesNotWaitWithoutATerminal) {
-  TempDir dir;
+  ProgDir dir;
   auto r = run_kaldo_process(dir, "MISSING");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // KALDO.OVL
 }
 
 TEST(DriverProcess, KeyWaitTakesOneByteFromAPipe) {
-  TempDir dir;
+  ProgDir dir;
   dir.write("keys", "xy");
   auto r = run_kaldo_process(dir, "A B C", (dir.path / "keys").string());
   EXPECT_EQ(r.code, 1);
