@@ -1,12 +1,288 @@
 #include "directives.h"
 
-#include "lexer.h"
-#include "state.h"
+#include <cstdio>
+#include <string>
 
-// Pass-1 directives: not yet built; only END is recognised, to end pass 1.
+#include "diagnostics.h"
+#include "expressions.h"
+#include "lexer.h"
+#include "platform/files.h"
+#include "state.h"
+#include "symbols.h"
+
+namespace {
+
+constexpr int16_t kErrUnknownDirective = 14;
+constexpr int16_t kErrRedefined = 15;
+constexpr int16_t kErrEndExpected = 16;
+constexpr int16_t kErrEqualsExpected = 18;
+constexpr int16_t kErrStringExpected = 19;
+constexpr int16_t kErrConstantTooLong = 20;
+constexpr int16_t kErrEndifExpected = 25;
+constexpr int16_t kErrNestedIf = 26;
+constexpr int16_t kErrNestedInclude = 27;
+constexpr int16_t kErrIncludeNotFound = 28;
+constexpr int16_t kErrEndincludeAlone = 29;
+constexpr int16_t kErrBadFileName = 30;
+
+constexpr std::size_t kMaxValueText = 40;  // quotes included
+constexpr int16_t kSecondPageLine = 18000;
+
+bool starts_with(const Translator& t, char c) { return t.tok_nam[0] == c; }
+bool is_single(const Translator& t, char c) { return t.tok_cod == TK_CHAR && starts_with(t, c); }
+
+[[noreturn]] void fatal(Translator& t, int16_t er_cod) {
+  error(t, er_cod);
+  abort_compile(t);
+}
+
+// The token of a name position; false (error 10) when it holds no name.
+bool read_name(Translator& t) {
+  if (!read_token(t)) return false;  // already reported by the lexer
+  if (t.tok_cod == TK_IDENT) return true;
+  error(t, kErrIdentExpected);
+  return false;
+}
+
+// The value text of a string or text constant, from the string constant
+// just read (read_ok false: none was read). Always fits kval and ends in
+// its closing quote, which pass 2 looks for.
+void set_string_value(Translator& t, bool read_ok) {
+  if (!read_ok || t.tok_cod != TK_STRING) {
+    error(t, kErrStringExpected);
+    t.token = "\"\"";
+    return;
+  }
+  if (t.token.size() > kMaxValueText) {
+    error(t, kErrConstantTooLong);
+    t.token.truncate(kMaxValueText - 1);
+    t.token.push_back('"');
+  }
+}
+
+// Where the frame of a block stands after the token just read.
+enum class Frame { kName, kNextToken, kNextLine, kEnd };
+
+// The frame shared by declaration and constant blocks: end of line, a '#'
+// ending the block, a comma before a name, the bare word END.
+Frame block_frame(Translator& t) {
+  if (!read_token(t)) return Frame::kNextToken;
+  if (t.tok_cod == TK_CR) return Frame::kNextLine;
+  if (starts_with(t, '#')) {
+    nxt_tok(t);
+    if (t.tok_cod != TK_END) error(t, kErrEndExpected);
+    return Frame::kEnd;
+  }
+  if (is_single(t, ',')) {
+    if (!read_token(t)) return Frame::kNextToken;
+    if (t.tok_cod == TK_CR) {  // a comma at the end of the line
+      error(t, kErrIdentExpected);
+      return Frame::kNextLine;
+    }
+  }
+  if (t.tok_cod == TK_END) return Frame::kEnd;
+  return Frame::kName;
+}
+
+void declare_name(Translator& t, char kind) {
+  if (t.tok_cod != TK_IDENT) {
+    error(t, kErrIdentExpected);
+    return;
+  }
+  int16_t found = srch_symb(t);
+  if (found && t.us_tab[found].proc.view() == t.ThisProc.view()) error(t, kErrRedefined);
+  t.type = kind;
+  add_symb(t);
+}
+
+void name_block(Translator& t, char kind) {
+  get_line(t);
+  for (;;) {
+    switch (block_frame(t)) {
+      case Frame::kEnd:
+        return;
+      case Frame::kNextLine:
+        get_line(t);
+        break;
+      case Frame::kNextToken:
+        break;
+      case Frame::kName:
+        declare_name(t, kind);
+        break;
+    }
+  }
+}
+
+// Passes over the rest of the line (the cursor then stays on its end).
+void skip_rest_of_line(Translator& t) {
+  do nxt_tok(t);
+  while (t.tok_cod != TK_CR);
+}
+
+enum class Constant { kSameLine, kNextLine, kEndBlock };
+
+// One constant: name, then '$' and a string, '=' and a string, or '=' and
+// an expression that takes the rest of the line.
+Constant declare_constant(Translator& t) {
+  if (t.tok_cod != TK_IDENT) {
+    error(t, kErrIdentExpected);
+    skip_rest_of_line(t);
+    return Constant::kNextLine;
+  }
+  if (srch_symb(t)) error(t, kErrRedefined);
+  t.mnemo = t.token;
+  bool read_ok = read_token(t);
+  if (read_ok && is_single(t, '$')) {
+    t.type = 'S';
+    set_string_value(t, read_token(t));
+    add_symb(t);
+    return Constant::kSameLine;
+  }
+  if (!read_ok || !is_single(t, '=')) {
+    error(t, kErrEqualsExpected);
+    return Constant::kEndBlock;
+  }
+  t.type = 'C';
+  if (sbircia_char(t) == '"') {
+    set_string_value(t, read_token(t));
+    add_symb(t);
+    return Constant::kSameLine;
+  }
+  char value[16];
+  std::snprintf(value, sizeof value, "\"%d\"", valu_exp(t));
+  t.token = value;
+  add_symb(t);
+  return Constant::kNextLine;
+}
+
+void constant_block(Translator& t) {
+  get_line(t);
+  for (;;) {
+    switch (block_frame(t)) {
+      case Frame::kEnd:
+        return;
+      case Frame::kNextLine:
+        get_line(t);
+        break;
+      case Frame::kNextToken:
+        break;
+      case Frame::kName:
+        switch (declare_constant(t)) {
+          case Constant::kEndBlock:
+            return;
+          case Constant::kNextLine:
+            get_line(t);
+            break;
+          case Constant::kSameLine:
+            break;
+        }
+        break;
+    }
+  }
+}
+
+void label(Translator& t) {
+  if (!read_name(t)) return;
+  if (srch_symb(t)) error(t, kErrRedefined);
+  t.type = 'L';
+  add_symb(t);
+}
+
+void procedure(Translator& t) {
+  if (!read_name(t)) return;
+  if (srch_symb(t)) error(t, kErrRedefined);
+  t.ThisProc = t.token;
+  t.type = 'P';
+  add_symb(t);
+}
+
+// Passes over the lines of a false block up to its ENDIF; an END or an
+// IF met on the way ends the skip with an error.
+void skip_false_block(Translator& t) {
+  for (;;) {
+    get_line(t);
+    if (!read_token(t) || !starts_with(t, '#')) continue;
+    nxt_tok(t);
+    if (t.tok_cod == TK_ENDIF) return;
+    if (t.tok_cod == TK_END) return error(t, kErrEndifExpected);
+    if (t.tok_cod == TK_IF) return error(t, kErrNestedIf);
+  }
+}
+
+void conditional(Translator& t) {
+  if (valu_exp(t) == 0) skip_false_block(t);
+}
+
+void include_file(Translator& t) {
+  if (t.includer) fatal(t, kErrNestedInclude);
+  if (!read_token(t) || t.tok_cod != TK_STRING) fatal(t, kErrBadFileName);
+  std::string_view quoted = t.token.view();
+  std::string_view name = quoted.substr(1, quoted.size() - 2);
+  // The name must fit file_included whole (an 8.3 name).
+  if (name.size() > decltype(t.file_included)::max_len) fatal(t, kErrBadFileName);
+  t.file_included = name;
+  auto stream = InStream::open(std::string(name));
+  if (!stream) fatal(t, kErrIncludeNotFound);
+  t.includer = std::move(t.inp_fp);
+  t.inp_fp = std::move(stream);
+  t.main_line = t.source_line;
+  t.source_line = 0;
+}
+
+void end_include(Translator& t) {
+  if (!t.includer) fatal(t, kErrEndincludeAlone);
+  if (!t.inp_fp->close()) abort_compile(t);
+  t.inp_fp = std::move(t.includer);
+  t.includer.reset();
+  t.file_included = t.file_in;
+  t.source_line = t.main_line;
+}
+
+}  // namespace
+
 int16_t directive_p1(Translator& t) {
   nxt_tok(t);
-  if (t.tok_cod != TK_END) return 0;
-  t.con.printf("Passata #1 completata\n");
-  return 1;
+  switch (t.tok_cod) {
+    case TK_END:
+      t.con.printf("Passata #1 completata\n");
+      return 1;
+    case TK_DECLVAR:
+      name_block(t, 'V');
+      break;
+    case TK_DECLFAST:
+      name_block(t, 'F');
+      break;
+    case TK_DECLCONST:
+      constant_block(t);
+      break;
+    case TK_LABEL:
+      label(t);
+      break;
+    case TK_PROC:
+      procedure(t);
+      break;
+    case TK_ENDPROC:
+      t.ThisProc = "Main";
+      break;
+    case TK_IF:
+      conditional(t);
+      break;
+    case TK_PAGE:
+      t.line_c = kSecondPageLine;
+      break;
+    case TK_INCLUDE:
+      include_file(t);
+      break;
+    case TK_ENDINCLUDE:
+      end_include(t);
+      break;
+    case TK_CODE:
+    case TK_ENDIF:
+    case TK_procedure:
+      break;
+    default:
+      error(t, kErrUnknownDirective);
+      break;
+  }
+  return 0;
 }

@@ -1,9 +1,130 @@
 #include "keywords.h"
 
+#include <cstdint>
+#include <string_view>
+
+#include "diagnostics.h"
+#include "lexer.h"
+#include "platform/files.h"
 #include "state.h"
 
-// Keyword table loader: not yet built; the table stays empty.
-int ld_tab(Translator&, const char*) { return 0; }
-int16_t konst(Translator&, const char*&) { return 0; }
-int srch_rw(const Translator&) { return 0; }
-void disp_tab1(Translator&, int) {}
+namespace {
+
+constexpr int16_t kErrKeywordFile = 7;
+constexpr std::size_t kLineBuffer = 512;  // a line holds at most 511 characters
+constexpr std::size_t kMaxField = 9;
+constexpr int kMaxKeywords = kKeywordTableSize - 1;
+
+bool ends_field(char c) { return c == '\0' || c == '\n' || is_blank(c); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The number at the start of field (hexadecimal after a capital 'H', else
+// decimal with an optional sign), kept to its low 16 bits; false when the
+// field does not begin with one.
+bool parse_number(std::string_view field, uint16_t* value) {
+  uint32_t v = 0;
+  bool any = false;
+  if (!field.empty() && field[0] == 'H') {
+    for (std::size_t i = 1; i < field.size() && hex_digit(field[i]) >= 0; ++i, any = true)
+      v = (v * 16 + static_cast<uint32_t>(hex_digit(field[i]))) & 0xFFFF;
+    *value = static_cast<uint16_t>(v);
+    return any;
+  }
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+  for (; i < field.size() && is_digit(field[i]); ++i, any = true)
+    v = (v * 10 + static_cast<uint32_t>(field[i] - '0')) & 0xFFFF;
+  if (negative) v = (0x10000 - v) & 0xFFFF;
+  *value = static_cast<uint16_t>(v);
+  return any;
+}
+
+bool is_ignored_line(const char* line) {
+  char first = line[0];
+  return first == ';' || first == '\n' || first == '\0' || is_blank(first);
+}
+
+char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold_case(a[i]) != fold_case(b[i])) return false;
+  return true;
+}
+
+// Reads one keyword line into entry; false (error 7, nothing stored) when
+// the keyword does not fit its field.
+bool load_keyword_line(Translator& t, const char* line, tab1& entry) {
+  const char* p = line;
+  while (!ends_field(*p)) ++p;
+  std::string_view keyword(line, static_cast<std::size_t>(p - line));
+  if (keyword.size() > decltype(entry.id)::max_len) {
+    error(t, kErrKeywordFile);
+    return false;
+  }
+  entry.id = keyword;
+  entry.bytes = konst(t, p);
+  if (entry.bytes != 1 && entry.bytes != 2) error(t, kErrKeywordFile);
+  entry.cod1 = konst(t, p);
+  entry.cod2 = entry.bytes == 2 ? konst(t, p) : 0;
+  return true;
+}
+
+}  // namespace
+
+int16_t konst(Translator& t, const char*& pointer) {
+  while (is_blank(*pointer)) ++pointer;
+  const char* start = pointer;
+  while (!ends_field(*pointer)) ++pointer;
+  std::string_view field(start, static_cast<std::size_t>(pointer - start));
+  uint16_t value = 0;
+  // A field that is cut or holds no number is refused whole: it gives 0.
+  if (field.size() > kMaxField || !parse_number(field, &value)) {
+    error(t, kErrKeywordFile);
+    return 0;
+  }
+  return static_cast<int16_t>(value);
+}
+
+int ld_tab(Translator& t, const char* file_to_read) {
+  auto file = InStream::open(file_to_read);
+  if (!file) {
+    error(t, kErrKeywordFile);
+    return 0;
+  }
+  int index = 1;
+  char line[kLineBuffer];
+  while (file->gets(line, sizeof line) > 0) {
+    if (is_ignored_line(line)) continue;
+    if (index > kMaxKeywords) {
+      error(t, kErrKeywordFile);
+      continue;
+    }
+    if (load_keyword_line(t, line, t.rw_tab[index])) ++index;
+  }
+  return 0;
+}
+
+int srch_rw(const Translator& t) {
+  for (int i = 1; i <= kMaxKeywords; ++i) {
+    const Text<30>& id = t.rw_tab[i].id;
+    if (id.empty()) break;  // the end of the table; an empty token never matches
+    if (equal_ignoring_case(t.token.view(), id.view())) return i;
+  }
+  return 0;
+}
+
+void disp_tab1(Translator& t, int n_lin) {
+  for (int i = 1; i < n_lin && i < kKeywordTableSize; ++i) {
+    const tab1& e = t.rw_tab[i];
+    t.con.printf("%s %d %d %d\n", e.id.c_str(), e.bytes, e.cod1, e.cod2);
+  }
+}
