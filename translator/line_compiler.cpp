@@ -1,13 +1,357 @@
 #include "line_compiler.h"
 
-#include "lexer.h"
-#include "state.h"
+#include <string_view>
+#include <utility>
 
-// Line compiler: not yet built; only the END directive is recognised, to end pass 2.
-int16_t comp_line(Translator& t) {
-  nxt_tok(t);
-  if (t.tok_cod != TK_CHAR || t.tok_nam[0] != '#') return 0;
-  nxt_tok(t);
-  return t.tok_cod == TK_END ? 1 : 0;
+#include "diagnostics.h"
+#include "expressions.h"
+#include "keywords.h"
+#include "lexer.h"
+#include "listing.h"
+#include "program_files.h"
+#include "state.h"
+#include "symbols.h"
+
+namespace {
+
+constexpr int16_t kIgnoreOff = 0;
+constexpr int16_t kIgnoreSkip = 1;
+constexpr int16_t kIgnoreNoComments = 999;
+
+constexpr int16_t kErrUndeclared = 11;
+constexpr int16_t kErrInternal = 12;
+constexpr int16_t kErrConstantExpected = 23;
+constexpr int16_t kErrKindNotAllowed = 24;
+constexpr int16_t kErrNestedInclude = 27;
+constexpr int16_t kErrIncludeNotFound = 28;
+constexpr int16_t kErrEndincludeAlone = 29;
+constexpr int16_t kErrBadFileName = 30;
+
+constexpr int16_t kPage2FirstLine = 18000;
+constexpr std::size_t kValueScanEnd = 39;    // last position of kval looked at
+constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
+
+bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
+
+void emit_text(Translator& t, std::string_view text) {
+  for (char c : text) {
+    genco_c(t, static_cast<uint8_t>(c));
+    genlist_c(t, c);
+  }
 }
-void comp_tok(Translator&) {}
+
+// ---- Directives -------------------------------------------------------
+
+void do_page(Translator& t) {
+  t.con.printf("Seconda pagina a %xH %uD\n", static_cast<unsigned>(t.file_loc),
+               static_cast<unsigned>(t.file_loc));
+  t.line_c = kPage2FirstLine;
+  t.xpage_flg = 1;
+}
+
+// The name after PROC; false (reported) when there is none.
+bool read_scope_name(Translator& t) {
+  nxt_tok(t);
+  if (t.tok_cod == TK_IDENT) return true;
+  error(t, kErrIdentExpected);
+  return false;
+}
+
+void do_include(Translator& t) {
+  if (t.includer) {
+    error(t, kErrNestedInclude);
+    abort_compile(t);
+  }
+  nxt_tok(t);
+  // Pass 1 has refused any other form already; checked again so that no
+  // name can be cut to another file's name.
+  std::string_view quoted = t.token.view();
+  if (t.tok_cod != TK_STRING || quoted.size() < 2 || quoted.size() - 2 > kMaxIncludeName) {
+    error(t, kErrBadFileName);
+    abort_compile(t);
+  }
+  t.file_included.assign(quoted.substr(1, quoted.size() - 2));
+  t.includer = std::move(t.inp_fp);
+  t.inp_fp = InStream::open(t.file_included.c_str());
+  if (!t.inp_fp) {
+    error(t, kErrIncludeNotFound);
+    abort_compile(t);
+  }
+  if (t.lst_fp)
+    t.lst_fp->printf("\n\n'* * * * * inclusione file %s * * * * *\n\n", t.token.c_str());
+  t.main_line = t.source_line;
+  t.source_line = 0;
+}
+
+void do_endinclude(Translator& t) {
+  if (!t.includer) {
+    error(t, kErrEndincludeAlone);
+    abort_compile(t);
+  }
+  if (!t.inp_fp->close()) abort_compile(t);
+  t.inp_fp = std::move(t.includer);
+  t.includer.reset();
+  if (t.lst_fp) t.lst_fp->printf("\n'#ENDINCLUDE\n\n");
+  t.file_included = t.file_in;
+  t.source_line = t.main_line;
+}
+
+// The directive after '#'; every one but procedure ends the line.
+// Returns 1 for END.
+int16_t do_directive(Translator& t) {
+  switch (t.tok_cod) {
+    case TK_DECLVAR:
+      t.ignore = kIgnoreSkip;
+      break;
+    case TK_END:
+      return 1;
+    case TK_PAGE:
+      do_page(t);
+      break;
+    case TK_PROC:
+      if (read_scope_name(t)) t.ThisProc.assign(t.token.view());
+      break;
+    case TK_IF:
+      if (valu_exp(t) == 0) t.ignore = kIgnoreSkip;
+      break;
+    case TK_ENDPROC:
+      t.ThisProc = "Main";
+      break;
+    case TK_INCLUDE:
+      do_include(t);
+      break;
+    case TK_ENDINCLUDE:
+      do_endinclude(t);
+      break;
+    case TK_NUM:
+      valu_exp(t);
+      t.ignore = kIgnoreNoComments;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// procedure Name: the next symbol lookup searches the scope Name. Leaves
+// the token after the name read, to be compiled with the line; without a
+// name, the token in its place.
+void do_procedure(Translator& t) {
+  nxt_tok(t);
+  if (t.tok_cod != TK_IDENT) {
+    error(t, kErrIdentExpected);
+    return;
+  }
+  t.ProcToSrch.assign(t.token.view());
+  t.SrchProc = 1;
+  nxt_tok(t);
+}
+
+// ---- Line end ---------------------------------------------------------
+
+void end_line(Translator& t) {
+  if (t.obj_overflow || t.lst_overflow) error(t, kErrOutputLineTooLong);
+  finish_record(t);
+  end_listing_line(t);
+  put_line(t);
+  t.line_c = static_cast<int16_t>(t.line_c + 10);
+}
+
+// ---- Tokens -----------------------------------------------------------
+
+char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void emit_keyword(Translator& t, const tab1& kw) {
+  genco_c(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
+  if (kw.bytes == 2) genco_c(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
+  genlist_c(t, ' ');
+  for (char c : t.token.view()) genlist_c(t, upper_case(c));
+  genlist_c(t, ' ');
+}
+
+// The value of a 'C' or 'S' entry: the characters after the opening quote
+// up to the closing one, which must lie within positions 1 .. 39.
+std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
+  std::string_view kval = e.kval.view();
+  std::size_t end = 1;
+  while (end <= kValueScanEnd && end < kval.size() && kval[end] != '"') ++end;
+  *closed = end < kval.size() && kval[end] == '"';
+  if (!*closed) error(t, kErrInternal);
+  return end > 1 ? kval.substr(1, end - 1) : std::string_view();
+}
+
+void emit_symbol(Translator& t, const tab2& e) {
+  bool closed = false;
+  switch (e.typ) {
+    case 'V':
+    case 'F':
+      emit_text(t, e.Tsym.view());
+      break;
+    case 'C':
+      emit_text(t, value_text(t, e, &closed));
+      break;
+    case 'S': {
+      std::string_view text = value_text(t, e, &closed);
+      emit_text(t, "\"");
+      emit_text(t, text);
+      if (closed) emit_text(t, "\"");
+      break;
+    }
+    case 'L':
+    case 'P':
+      genco_a(t, e.line);
+      genlist_i(t, static_cast<uint16_t>(e.line));
+      break;
+    default:
+      error(t, kErrInternal);
+      break;
+  }
+}
+
+void compile_identifier(Translator& t) {
+  int kw = srch_rw(t);
+  if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
+  int16_t idx = srch_symb(t);
+  if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
+  emit_symbol(t, t.us_tab[idx]);
+}
+
+void emit_number(Translator& t) {
+  genco_c(t, '_');
+  genco_i(t, t.tok_val);
+  genlist_c(t, '_');
+  genlist_i(t, t.tok_val);
+}
+
+// The number a numeric constant stands for: an optional minus and decimal
+// digits after the opening quote, in 16 bits. False when it holds none.
+bool constant_number(const tab2& e, uint16_t* value) {
+  std::string_view kval = e.kval.view();
+  std::size_t i = 1;
+  bool negative = i < kval.size() && kval[i] == '-';
+  if (negative) ++i;
+  if (i >= kval.size() || !is_digit(kval[i])) return false;
+  uint16_t n = 0;
+  for (; i < kval.size() && is_digit(kval[i]); ++i)
+    n = static_cast<uint16_t>(n * 10 + (kval[i] - '0'));
+  *value = negative ? static_cast<uint16_t>(-n) : n;
+  return true;
+}
+
+// '_' and a name: the name's value as a compile-time number.
+void compile_number_ref(Translator& t) {
+  nxt_tok(t);
+  int16_t idx = srch_symb(t);
+  if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
+  const tab2& e = t.us_tab[idx];
+  if (e.typ == 'C') {
+    if (!constant_number(e, &t.tok_val)) error(t, kErrConstantExpected);
+  } else if (e.typ == 'L' || e.typ == 'P') {
+    t.tok_val = static_cast<uint16_t>(e.line);
+  } else {
+    error(t, kErrKindNotAllowed);
+  }
+  emit_number(t);
+}
+
+struct OperatorCode {
+  const char* text;
+  uint8_t bytes[2];
+  int count;
+};
+
+constexpr OperatorCode kOperators[] = {
+    {"<>", {0xF1, 0}, 1},
+    {">=", {0xEF, 0}, 1},
+    {"<=", {0xF0, 0}, 1},
+    {"&H", {0xD7, 0xCE}, 2},
+};
+
+void compile_operator(Translator& t) {
+  for (const OperatorCode& op : kOperators) {
+    if (t.tok_nam.view() != op.text) continue;
+    for (int i = 0; i < op.count; ++i) genco_c(t, op.bytes[i]);
+    genlist_s(t, op.text);
+    return;
+  }
+  error(t, kErrInternal);
+}
+
+struct CharacterCode {
+  char ch;
+  uint8_t byte;
+};
+
+// Every other character stands for itself.
+constexpr CharacterCode kCharacters[] = {
+    {'(', 0xE0}, {'*', 0xE2}, {'+', 0xE3}, {'-', 0xE5},
+    {'/', 0xE7}, {'<', 0xF4}, {'=', 0xF5}, {'>', 0xF6},
+};
+
+uint8_t character_code(char c) {
+  for (const CharacterCode& code : kCharacters)
+    if (code.ch == c) return code.byte;
+  return static_cast<uint8_t>(c);
+}
+
+void compile_character(Translator& t) {
+  if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
+  char first = t.tok_nam[0];
+  if (first == '"') {
+    genco_c(t, '"');
+    genco_s(t, t.token.c_str());
+    genco_c(t, '"');
+    genlist_s(t, t.token.c_str());
+    return;
+  }
+  genco_c(t, character_code(first));
+  genlist_c(t, first);
+}
+
+}  // namespace
+
+int16_t comp_line(Translator& t) {
+  if (t.ignore == kIgnoreSkip) {
+    nxt_tok(t);
+    if (is_hash(t)) {
+      nxt_tok(t);
+      if (t.tok_cod == TK_ENDIF || t.tok_cod == TK_END) t.ignore = kIgnoreOff;
+    }
+    return 0;
+  }
+  t.obj_overflow = false;
+  t.lst_overflow = false;
+  t.empty = 1;
+  genco_i(t, static_cast<uint16_t>(t.line_c));
+  genlist_i(t, static_cast<uint16_t>(t.line_c));
+  t.obj_cc = 2;
+  nxt_tok(t);
+  for (;;) {
+    if (is_hash(t)) {
+      nxt_tok(t);
+      if (t.tok_cod != TK_procedure) return do_directive(t);
+      do_procedure(t);
+    }
+    if (t.tok_cod == TK_CR) {
+      if (t.empty != 1) end_line(t);
+      return 0;
+    }
+    comp_tok(t);
+    nxt_tok(t);
+  }
+}
+
+void comp_tok(Translator& t) {
+  switch (t.tok_cod) {
+    case TK_IDENT:
+      return compile_identifier(t);
+    case TK_NUM:
+      return emit_number(t);
+    case TK_NUMREF:
+      return compile_number_ref(t);
+    case TK_OP2:
+      return compile_operator(t);
+    default:
+      return compile_character(t);
+  }
+}

@@ -11,6 +11,10 @@ void genlist_c(Translator& t, char ch);
 void genlist_s(Translator& t, const char* string);
 void genlist_i(Translator& t, uint16_t word);
 
+// Ends the listing line with its LF. The append functions stop at 128
+// characters (setting lst_overflow), so the LF always fits.
+void end_listing_line(Translator& t);
+
 // Writes the finished listing line (put_line calls it after the record).
 void write_listing_line(Translator& t);
 

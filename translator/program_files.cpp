@@ -1,12 +1,86 @@
 #include "program_files.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "listing.h"
 #include "state.h"
 
-// Program files: not yet built; no record and no trailer is written.
-void genco_c(Translator&, uint8_t) {}
-void genco_i(Translator&, uint16_t) {}
-void genco_a(Translator&, int16_t) {}
-void genco_s(Translator&, const char*) {}
-void put_line(Translator&) {}
-void tail(Translator&) {}
-void tail2(Translator&) {}
+namespace {
+
+// A line's bytes go to positions 1 .. 125: byte 0 is the length and the
+// CR must still fit at 126, so that no record passes 127 bytes.
+constexpr std::size_t kRecordDataEnd = kMaxRecord - 1;
+
+constexpr std::size_t kTimeTextAt = 11;  // 24 characters, LF, NUL
+constexpr std::size_t kTrailerFillAt = 37;
+constexpr int kTrailerCopies = 3;
+
+void fill(Translator& t, uint8_t byte, int count) {
+  for (int i = 0; i < count; ++i) genco_c(t, byte);
+}
+
+void write_trailer(Translator& t, OutStream* out) {
+  t.obj_point = 0;
+  genco_c(t, 0x01);
+  fill(t, 0xFF, 10);
+  std::time_t now = t.clock();
+  t.ltime = static_cast<int32_t>(now);
+  std::string text = local_time_text(now) + "\n";
+  std::memcpy(t.obj_buf + kTimeTextAt, text.c_str(), text.size() + 1);
+  t.obj_point = kTrailerFillAt;
+  fill(t, 0xFF, 50);
+  if (!out) return;
+  for (int i = 0; i < kTrailerCopies; ++i) out->write(t.obj_buf, kObjBufSize);
+}
+
+}  // namespace
+
+void genco_c(Translator& t, uint8_t byte) {
+  if (t.obj_point >= kRecordDataEnd) {
+    t.obj_overflow = true;
+    return;
+  }
+  t.obj_buf[t.obj_point++] = byte;
+  ++t.obj_cc;
+}
+
+void genco_i(Translator& t, uint16_t word) {
+  genco_c(t, static_cast<uint8_t>(word & 0xFF));
+  genco_c(t, static_cast<uint8_t>(word >> 8));
+}
+
+void genco_a(Translator& t, int16_t word) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%d", word);
+  for (const char* p = digits; *p; ++p) genco_c(t, static_cast<uint8_t>(*p));
+}
+
+void genco_s(Translator& t, const char* string) {
+  if (*string == '\0') return;
+  for (const char* p = string + 1; *p && *p != '"'; ++p) genco_c(t, static_cast<uint8_t>(*p));
+}
+
+void finish_record(Translator& t) {
+  // The CR and the NUL always have room: genco_c stops at position 126.
+  if (t.obj_point > kRecordDataEnd) t.obj_point = kRecordDataEnd;
+  t.obj_buf[t.obj_point++] = '\r';
+  t.obj_buf[t.obj_point] = '\0';
+  t.obj_cc = static_cast<int16_t>(t.obj_point);
+  t.obj_buf[0] = static_cast<uint8_t>(t.obj_cc & 0xFF);
+  t.obj_point = 1;
+}
+
+void put_line(Translator& t) {
+  OutStream* out = t.xpage_flg == 1 ? t.obj_fp2.get() : t.obj_fp.get();
+  std::size_t length = t.obj_buf[0];
+  if (length > static_cast<std::size_t>(kMaxRecord)) length = kMaxRecord;
+  if (out) out->write(t.obj_buf, length);
+  t.file_loc = static_cast<uint16_t>(t.file_loc + length);
+  if (t.list == 1 && t.lst_fp) write_listing_line(t);
+}
+
+void tail(Translator& t) { write_trailer(t, t.obj_fp.get()); }
+
+void tail2(Translator& t) { write_trailer(t, t.obj_fp2.get()); }

@@ -12,6 +12,11 @@ void genco_i(Translator& t, uint16_t word);
 void genco_a(Translator& t, int16_t word);
 void genco_s(Translator& t, const char* string);
 
+// Closes the record being built: CR, NUL, and its length into byte 0.
+// Appends stop at the 127-byte limit (setting obj_overflow), so the
+// record ends within it.
+void finish_record(Translator& t);
+
 // Writes the finished record, then the listing line when there is a listing.
 void put_line(Translator& t);
 

@@ -1,0 +1,467 @@
+#include "line_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "lexer.h"
+#include "state.h"
+#include "test_support.h"
+
+namespace {
+
+using kaldo_test::FakeConsole;
+using kaldo_test::ScopedCwd;
+using kaldo_test::TempDir;
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Splits a program file into its records (length byte first).
+std::vector<Bytes> records_of(const std::string& file) {
+  std::vector<Bytes> out;
+  std::size_t i = 0;
+  while (i < file.size()) {
+    std::size_t n = static_cast<unsigned char>(file[i]);
+    if (n == 0 || i + n > file.size()) break;
+    out.push_back(bytes_of(file.substr(i, n)));
+    i += n;
+  }
+  return out;
+}
+
+// The record of one line: length, line number low byte first, tokens, CR.
+Bytes record(uint16_t line, const Bytes& tokens) {
+  Bytes r{static_cast<unsigned char>(tokens.size() + 4), static_cast<unsigned char>(line & 0xFF),
+          static_cast<unsigned char>(line >> 8)};
+  r.insert(r.end(), tokens.begin(), tokens.end());
+  r.push_back(0x0D);
+  return r;
+}
+
+// Pass 2 over a source text, with a small keyword table and symbol table
+// of its own, the program files and a listing in a fresh folder.
+struct Pass2 {
+  FakeConsole screen;
+  TempDir dir;
+  Translator t{screen};
+
+  explicit Pass2(const std::string& source) {
+    t.list = 1;
+    t.pass = 2;
+    t.obj_fp = OutStream::create((dir.path / "PROG.TMA").string(), false);
+    t.obj_fp2 = OutStream::create((dir.path / "PROG.TMX").string(), false);
+    t.lst_fp = OutStream::create((dir.path / "PROG.TXT").string(), true);
+    t.inp_fp = InStream::from_bytes(source);
+    t.file_in = "PROG.TME";
+    t.file_included = "PROG.TME";
+    keyword("PRINT", 1, 0x80);
+    keyword("GOTO", 1, 0x82);
+    keyword("GOSUB", 1, 0x83);
+    keyword("UPLINE", 2, 0xFE, 0x81);
+    symbol("A", 'V', "A0", 0, "");
+    symbol("SPEED", 'F', "B", 0, "");
+    symbol("K", 'C', "", 0, "\"-5\"");
+    symbol("MSG", 'S', "", 0, "\"CIAO\"");
+    symbol("NAME", 'C', "", 0, "\"ABC\"");
+    symbol("LOOP", 'L', "", 120, "");
+    symbol("START", 'P', "", 500, "", "START");
+    symbol("COUNT", 'V', "A1", 0, "", "START");
+    symbol("MAXVOL", 'C', "", 0, "\"500\"");
+  }
+
+  void keyword(const char* id, int16_t bytes, int16_t cod1, int16_t cod2 = 0) {
+    int i = 1;
+    while (!t.rw_tab[i].id.empty()) ++i;
+    t.rw_tab[i] = tab1{id, bytes, cod1, cod2};
+  }
+  void symbol(const char* id, char typ, const char* tsym, int16_t line, const char* kval,
+              const char* proc = "Main") {
+    tab2& e = t.us_tab[++t.usymb_idx];
+    e.id = id;
+    e.typ = typ;
+    e.Tsym = tsym;
+    e.line = line;
+    e.kval = kval;
+    e.proc = proc;
+  }
+
+  // Reads and compiles one line, as pass 2 does.
+  int16_t next() {
+    get_line(t);
+    t.obj_point = 1;
+    t.lst_buf.clear();
+    return comp_line(t);
+  }
+  // Compiles lines until the END that ends the program.
+  void run() {
+    for (int guard = 0; guard < 1000 && !next(); ++guard) {
+    }
+  }
+  std::vector<Bytes> first() {
+    t.obj_fp.reset();
+    return records_of(dir.read("PROG.TMA"));
+  }
+  std::vector<Bytes> second() {
+    t.obj_fp2.reset();
+    return records_of(dir.read("PROG.TMX"));
+  }
+  std::string listing() {
+    t.lst_fp.reset();
+    return dir.read("PROG.TXT");
+  }
+};
+
+struct LineCase {
+  const char* source;
+  Bytes tokens;
+  const char* listing;
+};
+
+class CompilesLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CompilesLine, IntoItsRecordAndListingLine) {
+  Pass2 p(std::string(GetParam().source) + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0) << p.screen.out;
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, GetParam().tokens)});
+  EXPECT_EQ(p.listing(), std::string(GetParam().listing) + "\r\n");
+  EXPECT_EQ(p.t.line_c, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, CompilesLine,
+    ::testing::Values(
+        LineCase{"A = _5", {'A', '0', 0xF5, 0x5F, 0x05, 0x00}, "10A0=_5"},
+        LineCase{"PRINT", {0x80}, "10 PRINT "}, LineCase{"print", {0x80}, "10 PRINT "},
+        LineCase{"UpLine", {0xFE, 0x81}, "10 UPLINE "},
+        LineCase{"SPEED = K", {'B', 0xF5, 0x2D, '5'}, "10B=-5"},
+        LineCase{"PRINT MSG", {0x80, '"', 'C', 'I', 'A', 'O', '"'}, "10 PRINT \"CIAO\""},
+        LineCase{"PRINT NAME", {0x80, 'A', 'B', 'C'}, "10 PRINT ABC"},
+        LineCase{"GOTO LOOP", {0x82, '1', '2', '0'}, "10 GOTO 120"},
+        LineCase{"GOTO _LOOP", {0x82, 0x5F, 120, 0}, "10 GOTO _120"},
+        LineCase{"A = _MAXVOL", {'A', '0', 0xF5, 0x5F, 0xF4, 0x01}, "10A0=_500"},
+        LineCase{"A = _K", {'A', '0', 0xF5, 0x5F, 0xFB, 0xFF}, "10A0=_65531"},
+        LineCase{"A = _0", {'A', '0', 0xF5, 0x5F, 0x00, 0x00}, "10A0=_0"},
+        LineCase{"A = _65535", {'A', '0', 0xF5, 0x5F, 0xFF, 0xFF}, "10A0=_65535"},
+        LineCase{"A = 123", {'A', '0', 0xF5, '1', '2', '3'}, "10A0=123"},
+        LineCase{"A<>SPEED", {'A', '0', 0xF1, 'B'}, "10A0<>B"},
+        LineCase{"A>=SPEED", {'A', '0', 0xEF, 'B'}, "10A0>=B"},
+        LineCase{"A<=SPEED", {'A', '0', 0xF0, 'B'}, "10A0<=B"},
+        LineCase{"A = &H10", {'A', '0', 0xF5, 0xD7, 0xCE, '1', '0'}, "10A0=&H10"},
+        LineCase{"( * + - / < = > ) , ; : $ . ! & \xB0",
+                 {0xE0, 0xE2, 0xE3, 0xE5, 0xE7, 0xF4, 0xF5, 0xF6, ')', ',', ';', ':', '$', '.', '!',
+                  '&', 0xB0},
+                 "10(*+-/<=>),;:$.!&\xB0"},
+        LineCase{"PRINT \"AB\"", {0x80, '"', 'A', 'B', '"'}, "10 PRINT \"AB\""},
+        LineCase{"PRINT \"\"", {0x80, '"', '"'}, "10 PRINT \"\""},
+        LineCase{"GOSUB #procedure START START", {0x83, '5', '0', '0'}, "10 GOSUB 500"},
+        LineCase{"A = SPEED ' the rest is a comment", {'A', '0', 0xF5, 'B'}, "10A0=B"}));
+
+struct ErrorCase {
+  const char* source;
+  Bytes tokens;
+  std::vector<std::string> messages;  // in the order reported
+};
+
+class LineWithError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LineWithError, IsReportedAndStillWritten) {
+  Pass2 p(std::string(GetParam().source) + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, static_cast<int16_t>(GetParam().messages.size()));
+  std::size_t at = 0;
+  for (const std::string& m : GetParam().messages) {
+    at = p.screen.out.find(m + "\n\n", at);
+    EXPECT_NE(at, std::string::npos) << m << " in\n" << p.screen.out;
+  }
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, GetParam().tokens)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LineWithError,
+    ::testing::Values(
+        ErrorCase{"PRINT ZZ", {0x80}, {"identificatore non dichiarato"}},
+        ErrorCase{"A = _ZZ", {'A', '0', 0xF5}, {"identificatore non dichiarato"}},
+        // A word spelled like a directive is no identifier: its first letter goes through.
+        ErrorCase{"IF A", {'I', 'A', '0'}, {"bug interno"}},
+        ErrorCase{"PRINT ->A", {0x80, 0xE5, 'A', '0'}, {"bug interno"}},
+        // A text constant has no number: the last compile-time number stands.
+        ErrorCase{"A = _7 + _NAME",
+                  {'A', '0', 0xF5, 0x5F, 7, 0, 0xE3, 0x5F, 7, 0},
+                  {"prevista costante"}},
+        ErrorCase{"A = _3 + _SPEED",
+                  {'A', '0', 0xF5, 0x5F, 3, 0, 0xE3, 0x5F, 3, 0},
+                  {"tipo non ammesso"}},
+        ErrorCase{"A = _MSG", {'A', '0', 0xF5, 0x5F, 0, 0}, {"tipo non ammesso"}},
+        ErrorCase{"COUNT = _1", {0xF5, 0x5F, 1, 0}, {"identificatore non dichiarato"}},
+        ErrorCase{"PRINT #procedure", {0x80}, {"previsto identificatore"}},
+        ErrorCase{"PRINT #procedure \"START\"", {0x80, '"', 'S', 'T', 'A', 'R', 'T', '"'},
+                  {"previsto identificatore"}}));
+
+TEST(LineCompiler, ErrorBlockStandsBeforeItsListingLine) {
+  Pass2 p("PRINT ZZ\n#END\n");
+  p.run();
+  EXPECT_EQ(p.listing(),
+            "\r\nlinea 10: PRINT ZZ\r\n>> ZZ \r\nErrore: identificatore non dichiarato\r\n\r\n"
+            "10 PRINT \r\n");
+}
+
+TEST(LineCompiler, ValueWithoutClosingQuoteEmitsUpToPosition39) {
+  Pass2 p("A = BROKEN\nPRINT OPENSTR\n#END\n");
+  std::string forty = "\"" + std::string(39, 'x');  // 40 characters, no closing quote
+  p.symbol("BROKEN", 'C', "", 0, forty.c_str());
+  p.symbol("OPENSTR", 'S', "", 0, "\"AB");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 2);
+  Bytes first{'A', '0', 0xF5};
+  first.insert(first.end(), 39, 'x');
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, first), record(20, {0x80, '"', 'A', 'B'})}));
+}
+
+TEST(LineCompiler, SymbolOfUnknownKindEmitsNothing) {
+  Pass2 p("PRINT ODD\n#END\n");
+  p.symbol("ODD", 'Q', "", 0, "");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
+TEST(LineCompiler, SymbolNamedLikeAKeywordCompilesTheKeyword) {
+  Pass2 p("Print\n#END\n");
+  p.symbol("Print", 'V', "A2", 0, "");
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
+TEST(LineCompiler, BlankAndCommentOnlyLinesGiveNoRecord) {
+  Pass2 p("   \n  ' note\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+  EXPECT_EQ(p.listing(), "10 PRINT \r\n");
+}
+
+TEST(LineCompiler, HashInTheMiddleDropsTheWholeLine) {
+  Pass2 p("PRINT A # X\nPRINT\n#END\n");
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.t.line_c, 10);
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+  EXPECT_EQ(p.listing(), "10 PRINT \r\n");
+}
+
+TEST(LineCompiler, ProcedureLineAloneGivesAFourByteRecord) {
+  Pass2 p("#procedure START\nCOUNT = _2\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0) << p.screen.out;
+  // The one-shot lookup waits for the next symbol, here on the next line.
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{Bytes{0x04, 0x0A, 0x00, 0x0D},
+                                           record(20, {'A', '1', 0xF5, 0x5F, 2, 0})}));
+  EXPECT_EQ(p.t.line_c, 30);
+}
+
+TEST(LineCompiler, KeywordLeavesTheOneShotLookupForTheNextName) {
+  Pass2 p("PRINT #procedure START PRINT COUNT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0) << p.screen.out;
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80, 0x80, 'A', '1'})});
+}
+
+TEST(LineCompiler, ProcScopeIsRepeatedInPass2) {
+  Pass2 p("#PROC START\nCOUNT = _1\n#ENDPROC\nCOUNT = _1\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.ThisProc.view(), "Main");
+  EXPECT_EQ(p.t.err_count, 1);  // COUNT is not seen from Main
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {'A', '1', 0xF5, 0x5F, 1, 0}),
+                                           record(20, {0xF5, 0x5F, 1, 0})}));
+}
+
+TEST(LineCompiler, ProcWithoutNameKeepsTheScope) {
+  Pass2 p("#PROC\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.t.ThisProc.view(), "Main");
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
+TEST(LineCompiler, DirectiveLinesGiveNoRecord) {
+  Pass2 p("#->LOOP\n#DECLCONST\n#DECLFAST\n#ENDIF\n#CODE\n#\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0);
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
+TEST(LineCompiler, EndReturnsOneOutsideSkippedBlocks) {
+  Pass2 p("#END\n");
+  EXPECT_EQ(p.next(), 1);
+}
+
+TEST(LineCompiler, DeclvarBlockIsSkippedUpToItsEnd) {
+  Pass2 p("#DECLVAR\nX, Y\nPRINT\n#END\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+  EXPECT_EQ(p.t.ignore, 0);
+}
+
+TEST(LineCompiler, FalseIfSkipsUpToTheFirstEndif) {
+  Pass2 p("#IF _0\nPRINT\n#IF _1\nPRINT\n#ENDIF\nGOTO\n#ENDIF\n#END\n");
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x82})});
+}
+
+TEST(LineCompiler, TrueIfCompilesItsBlock) {
+  Pass2 p("#IF _2 - _1\nPRINT\n#ENDIF\nGOTO\n#END\n");
+  p.run();
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0x80}), record(20, {0x82})}));
+}
+
+TEST(LineCompiler, EndWhileSkippingEndsTheSkipOnly) {
+  Pass2 p("#IF _0\nPRINT\n#END\nGOTO\n#END\n");
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.t.ignore, 0);
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x82})});
+}
+
+TEST(LineCompiler, NumberDirectiveStopsCommentCopying) {
+  Pass2 p("' first\n#_5 + _1\n' second\nPRINT\n#END\n");
+  p.t.xlist = 1;
+  p.run();
+  EXPECT_EQ(p.t.ignore, 999);
+  EXPECT_EQ(p.listing(), "' first\r\n10 PRINT \r\n");
+}
+
+TEST(LineCompiler, PageMovesToTheSecondFileAt18000) {
+  Pass2 p("PRINT\n#PAGE\nGOTO\n#PAGE\nGOSUB\n#END\n");
+  p.run();
+  EXPECT_NE(p.screen.out.find("Seconda pagina a 5H 5D\n"), std::string::npos) << p.screen.out;
+  EXPECT_NE(p.screen.out.find("Seconda pagina a aH 10D\n"), std::string::npos) << p.screen.out;
+  EXPECT_EQ(p.t.xpage_flg, 1);
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+  EXPECT_EQ(p.second(), (std::vector<Bytes>{record(18000, {0x82}), record(18000, {0x83})}));
+}
+
+TEST(LineCompiler, PageRightAfterCodeShowsZero) {
+  Pass2 p("#PAGE\n#END\n");
+  p.run();
+  EXPECT_EQ(p.screen.out, "Seconda pagina a 0H 0D\n");
+  EXPECT_TRUE(p.first().empty());
+}
+
+TEST(LineCompiler, IncludeReadsTheFileAndMarksTheListing) {
+  Pass2 p("#INCLUDE \"SHARED.TMC\"\nPRINT MSG\n#END\n");
+  p.dir.write("SHARED.TMC", "' shared\nGOTO\n#ENDINCLUDE\n");
+  ScopedCwd cwd(p.dir.path);
+  p.t.source_line = 0;
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.t.file_included.view(), "SHARED.TMC");
+  EXPECT_EQ(p.t.main_line, 1);
+  EXPECT_EQ(p.t.source_line, 0);
+  p.next();
+  EXPECT_EQ(p.t.source_line, 2);
+  p.next();
+  EXPECT_EQ(p.t.file_included.view(), "PROG.TME");
+  EXPECT_EQ(p.t.source_line, 1);
+  EXPECT_FALSE(p.t.includer);
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0) << p.screen.out;
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0x82}),
+                                           record(20, {0x80, '"', 'C', 'I', 'A', 'O', '"'})}));
+  EXPECT_EQ(p.listing(),
+            "\r\n\r\n'* * * * * inclusione file \"SHARED.TMC\" * * * * *\r\n\r\n"
+            "10 GOTO \r\n"
+            "\r\n'#ENDINCLUDE\r\n\r\n"
+            "20 PRINT \"CIAO\"\r\n");
+}
+
+struct FatalCase {
+  const char* source;
+  const char* message;
+};
+
+class FatalInclusion : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalInclusion, EndsTheRunAfterItsMessage) {
+  Pass2 p(GetParam().source);
+  p.dir.write("INNER.TMC", "#INCLUDE \"INNER.TMC\"\n#ENDINCLUDE\n");
+  ScopedCwd cwd(p.dir.path);
+  try {
+    p.run();
+    FAIL() << "the run went on";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_NE(p.screen.out.find(std::string("Errore: ") + GetParam().message), std::string::npos)
+      << p.screen.out;
+  EXPECT_EQ(p.screen.keys, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FatalInclusion,
+    ::testing::Values(FatalCase{"#INCLUDE \"INNER.TMC\"\n#END\n", "#INCLUDE annidiata"},
+                      FatalCase{"#INCLUDE \"NONE.TMC\"\n#END\n", "file da includere non trovato"},
+                      FatalCase{"#ENDINCLUDE\n#END\n", "#ENDINCLUDE senza #INCLUDE"},
+                      FatalCase{"#INCLUDE \"ABCDEFGHI.TMC\"\n#END\n", "nome file errato"}));
+
+TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
+  Pass2 p("A = " + std::string(130, '1') + "\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_NE(p.screen.out.find("linea tokenizzata troppo lunga - troncata"), std::string::npos);
+  Bytes cut{'A', '0', 0xF5};
+  cut.insert(cut.end(), 120, '1');
+  auto records = p.first();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], record(10, cut));
+  EXPECT_EQ(records[0].size(), 127u);
+  EXPECT_EQ(records[1], record(20, {0x80}));
+  std::string listing = p.listing();
+  std::string first_line = "10A0=" + std::string(123, '1') + "\r\n";
+  EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
+}
+
+TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
+  Pass2 p("A = " + std::string(120, '1') + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0);
+  auto records = p.first();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].size(), 127u);
+  EXPECT_EQ(records[0].back(), 0x0D);
+}
+
+TEST(OutputLimits, ListingLineOverTheLimitIsCutWhileTheRecordStaysWhole) {
+  std::string source;
+  for (int i = 0; i < 20; ++i) source += "PRINT ";
+  Pass2 p(source + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, Bytes(20, 0x80))});
+  std::string listed = "10";
+  for (int i = 0; i < 20; ++i) listed += " PRINT ";
+  std::string listing = p.listing();
+  EXPECT_EQ(listing.substr(listing.size() - 130), listed.substr(0, 128) + "\r\n");
+}
+
+TEST(OutputLimits, ListingIsNotCutWithoutListing) {
+  std::string source;
+  for (int i = 0; i < 20; ++i) source += "PRINT ";
+  Pass2 p(source + "\n#END\n");
+  p.t.list = 0;
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0);
+}
+
+TEST(LineNumbers, Above32767TheRecordCarriesTheUnsignedNumber) {
+  Pass2 p("PRINT\nPRINT\n#END\n");
+  p.t.line_c = 32760;
+  p.run();
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(32760, {0x80}), record(32770, {0x80})}));
+  EXPECT_EQ(p.listing(), "32760 PRINT \r\n32770 PRINT \r\n");
+}
+
+}  // namespace
