@@ -1,0 +1,64 @@
+// The simulator's end of the serial line: a pseudo-terminal of its own, or a
+// device named on the command line.
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "faults.h"
+
+namespace sim {
+
+struct LineError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One character at 4800 baud with start bit, 7 data bits, parity and stop bit.
+inline constexpr std::chrono::nanoseconds character_time{10'000'000'000LL / 4800};
+
+class Line {
+ public:
+  // A new pseudo-terminal in raw mode. The simulator keeps its far end open
+  // itself until the first byte arrives, so that a program that opens and
+  // closes the far end before it talks does not end the session; from then on
+  // the far end closing means the peer is gone. Throws LineError.
+  static Line open_pseudo_terminal();
+  // A serial device, raw at 4800 baud 7E1 where the device takes it. Throws LineError.
+  static Line open_device(const std::string& path);
+
+  Line(Line&& other) noexcept;
+  Line& operator=(Line&&) = delete;
+  ~Line();
+
+  // The path the tester opens.
+  const std::string& far_end() const { return far_end_; }
+  // A remark on the set-up for the log, such as a device that keeps 8 data bits.
+  const std::string& remark() const { return remark_; }
+
+  enum class Status { data, peer_closed, stopped, failed };
+  struct Result {
+    Status status;
+    std::string bytes;  // for Status::data
+    std::string error;  // for Status::failed
+  };
+  // Waits for bytes from the peer.
+  Result receive();
+
+  // Sends one reply, one character time a byte when paced; Status::data
+  // when all of it went out.
+  Result send(const Transmission& reply, bool paced);
+
+ private:
+  Line(int fd, int hold_fd, std::string far_end, std::string remark);
+  Result write_bytes(std::string_view bytes);
+  void release_hold();
+
+  int fd_;
+  int hold_fd_;  // our own handle on the far end, see open_pseudo_terminal
+  std::string far_end_;
+  std::string remark_;
+  std::chrono::steady_clock::time_point line_free_;  // when the last paced byte is through
+};
+
+}  // namespace sim

@@ -1,0 +1,226 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <vector>
+
+namespace sim {
+namespace {
+
+using Setter = std::function<void(Options&, std::string_view)>;
+
+struct OptionSpec {
+  std::string name;
+  bool takes_value;
+  Setter apply;
+};
+
+[[noreturn]] void bad_value(std::string_view option, std::string_view expected,
+                            std::string_view value) {
+  throw UsageError(std::string(option) + ": expected " + std::string(expected) + ", got \"" +
+                   std::string(value) + "\"");
+}
+
+int number(std::string_view option, std::string_view value, int low, int high) {
+  int result = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+  if (error != std::errc{} || end != value.data() + value.size() || result < low ||
+      result > high)
+    bad_value(option, "a number from " + std::to_string(low) + " to " + std::to_string(high),
+              value);
+  return result;
+}
+
+PollCount polls(std::string_view option, std::string_view value) {
+  if (value == "never") return std::nullopt;
+  constexpr int most_polls = 1000000;
+  if (value.empty() || !std::isdigit(static_cast<unsigned char>(value.front())))
+    bad_value(option, "a number of polls or \"never\"", value);
+  return number(option, value, 0, most_polls);
+}
+
+bool printable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Printable text of min..max characters: no control character can pass for
+// STX, ETX or ACK in a reply.
+std::string text(std::string_view option, std::string_view value, std::size_t min,
+                 std::size_t max) {
+  if (value.size() < min || value.size() > max || !printable(value))
+    bad_value(option,
+              min == max ? std::to_string(min) + " printable characters"
+                         : std::to_string(min) + " to " + std::to_string(max) +
+                               " printable characters",
+              value);
+  return std::string(value);
+}
+
+char one_character(std::string_view option, std::string_view value) {
+  if (value.size() != 1 || !printable(value)) bad_value(option, "one printable character", value);
+  return value.front();
+}
+
+Setter flag(bool Faults::*field) {
+  return [field](Options& o, std::string_view) { o.faults.*field = true; };
+}
+
+void add_pump_options(std::vector<OptionSpec>& specs, std::size_t pump) {
+  const std::string prefix = "--pump" + std::to_string(pump + 1);
+  auto of = [pump](Options& o) -> PumpScenario& { return o.scenario.pumps[pump]; };
+  const std::string status = prefix + "-status", start = prefix + "-start-after",
+                    volume = prefix + "-volume", end = prefix + "-end-after";
+  specs.push_back({status, true, [=](Options& o, std::string_view v) {
+                     of(o).status = one_character(status, v);
+                   }});
+  specs.push_back({start, true, [=](Options& o, std::string_view v) {
+                     of(o).start_after = polls(start, v);
+                   }});
+  specs.push_back({volume, true, [=](Options& o, std::string_view v) {
+                     of(o).volume_cl = number(volume, v, 0, 99999);
+                   }});
+  specs.push_back({end, true, [=](Options& o, std::string_view v) {
+                     of(o).end_after = polls(end, v);
+                   }});
+}
+
+const std::vector<OptionSpec>& option_specs() {
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> s = {
+        {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
+        {"--no-pacing", false, [](Options& o, std::string_view) { o.pacing = false; }},
+        {"--status", true,
+         [](Options& o, std::string_view v) { o.scenario.status = text("--status", v, 4, 4); }},
+        {"--card", true,
+         [](Options& o, std::string_view v) {
+           o.scenario.track = text("--card", v, 1, max_reply_data);
+         }},
+        {"--card-after", true,
+         [](Options& o, std::string_view v) { o.scenario.card_after = polls("--card-after", v); }},
+        {"--keys", true,
+         [](Options& o, std::string_view v) {
+           o.scenario.keys = text("--keys", v, 1, max_reply_data);
+         }},
+        {"--keys-after", true,
+         [](Options& o, std::string_view v) { o.scenario.keys_after = polls("--keys-after", v); }},
+        {"--silent", false, flag(&Faults::silent)},
+        {"--bad-checksum", false, flag(&Faults::bad_checksum)},
+        {"--wrong-address", false, flag(&Faults::wrong_address)},
+        {"--noise", false, flag(&Faults::noise)},
+        {"--cut-short", false, flag(&Faults::cut_short)},
+        {"--pause", true,
+         [](Options& o, std::string_view v) { o.faults.pause_ms = number("--pause", v, 1, 60000); }},
+        {"--fault-on", true,
+         [](Options& o, std::string_view v) {
+           o.faults.only_on = text("--fault-on", v, 1, 99);
+         }},
+        {"--fault-count", true,
+         [](Options& o, std::string_view v) {
+           o.faults.count = number("--fault-count", v, 0, 1000000);
+         }},
+    };
+    add_pump_options(s, 0);
+    add_pump_options(s, 1);
+    return s;
+  }();
+  return specs;
+}
+
+const OptionSpec* find_option(std::string_view name) {
+  const auto& specs = option_specs();
+  const auto found = std::find_if(specs.begin(), specs.end(),
+                                  [name](const OptionSpec& s) { return s.name == name; });
+  return found == specs.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+Options parse_options(std::span<const std::string_view> args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "-h") arg = "--help";
+    if (!arg.starts_with("-") || arg == "-") {
+      if (!options.device.empty()) throw UsageError("more than one device given");
+      options.device = arg;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const OptionSpec* spec = find_option(name);
+    if (spec == nullptr) throw UsageError("unknown option " + std::string(name));
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      if (!spec->takes_value) throw UsageError(std::string(name) + " takes no value");
+      value = arg.substr(equals + 1);
+    } else if (spec->takes_value) {
+      if (i + 1 == args.size()) throw UsageError(std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    spec->apply(options, value);
+  }
+  return options;
+}
+
+std::string help_text() {
+  return R"(Usage: marbolin-sim [options] [device]
+
+Stands in for a MARBOLIN terminal with address 1 on a serial line, so that
+linktest can be run without the hardware. Without a device it opens a
+pseudo-terminal and prints the path of its far end on the first line of
+standard output; give that path to linktest in LINKTEST_COM1. With a device
+(a serial port, 4800 baud 7E1) it serves that line instead.
+
+It answers every request of the terminal's command set: link initialisation,
+status, reset, clock, both display lines, card reading, keyboard input and
+both pumps through enabling and delivery. Frames with a wrong checksum, frames
+for another terminal and requests it does not know get no answer. Every frame
+received and sent is logged on standard error in hex and decoded, with the
+display texts the terminal shows.
+
+It ends on SIGINT or SIGTERM, and when the program at the far end of its
+pseudo-terminal closes the line after its first request (opening and closing
+the line before that does not end it).
+
+Line:
+  --no-pacing              send replies at once; by default every byte takes
+                           the time of one character at 4800 baud 7E1 (2.08 ms)
+
+Scenario (N is a number of polls, or "never"):
+  --status CCCC            the four characters of a status reply (default @@@@,
+                           every bit clear)
+  --card TEXT              the card's track data (default
+                           4999123456789012=25121010000000000000)
+  --card-after N           the card arrives after N card polls (default 2)
+  --keys TEXT              the keys typed; the terminal sends at most as many
+                           as it was asked for (default 1234567)
+  --keys-after N           the keys arrive after N keyboard polls (default 2)
+  --pumpP-status C         pump P's status character, P is 1 or 2 (default '(':
+                           ready); ')' delivers as soon as the pump is enabled
+  --pumpP-start-after N    once enabled, pump P starts delivering after N status
+                           polls (default 2)
+  --pumpP-volume CL        centilitres pump P delivers, 0 to 99999 (defaults
+                           1500 and 2250)
+  --pumpP-end-after N      the delivery ends after N delivery polls (default 2)
+
+Faults (every reply, unless --fault-on or --fault-count narrow them):
+  --silent                 no answer at all
+  --bad-checksum           a wrong checksum digit
+  --wrong-address          answer as terminal 2 would
+  --noise                  stray bytes before the STX
+  --pause MS               the line falls quiet for MS milliseconds after the
+                           address byte
+  --cut-short              the checksum digits and the ETX are never sent
+  --fault-on PAYLOAD       only replies to requests whose payload begins with
+                           PAYLOAD (for example V, SB or !C)
+  --fault-count N          only the first N replies hit
+
+  --help                   this text
+
+Texts are printable ASCII; track data and keys hold at most 93 characters.
+)";
+}
+
+}  // namespace sim

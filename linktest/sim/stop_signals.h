@@ -1,0 +1,23 @@
+// SIGINT, SIGTERM and SIGHUP end the simulator cleanly. They are blocked
+// except while it waits, so that every wait can be cut short by them and
+// nothing else is interrupted half way.
+#pragma once
+
+#include <chrono>
+
+namespace sim {
+
+void install_stop_signals();
+
+bool stop_requested();
+
+enum class WaitResult { ready, timed_out, stopped };
+
+// Waits until fd is ready for the poll events given (or has hung up), the
+// timeout, or a stop signal. A negative timeout waits without end.
+WaitResult wait_until_ready(int fd, short events, std::chrono::milliseconds timeout);
+
+// Sleeps until the given time; false when a stop signal came first.
+bool sleep_until(std::chrono::steady_clock::time_point when);
+
+}  // namespace sim

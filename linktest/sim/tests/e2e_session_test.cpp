@@ -1,0 +1,246 @@
+// linktest against marbolin-sim over a pseudo-terminal: the whole screen
+// dialogue byte for byte, and the frames the simulator saw.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "child_process.h"
+#include "sequence.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ChildProcess;
+using test_support::read_file;
+using Clock = std::chrono::steady_clock;
+
+const std::string fixtures = SIM_FIXTURES;
+
+// The card's account data as linktest must show it decoded.
+const std::string clear_track = "5044123456789012345=29121011234567890";
+
+// What the card carries: the clear data with the low bits that linktest's key
+// selects inverted. Inverting them again decodes it.
+std::string scrambled(const std::string& clear) {
+  std::string out = clear;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] ^= track_key[i] & 7;
+  return out;
+}
+
+// The terminal of a complete successful session: status bits 0x40 0x41 0x43
+// 0x5F, a card, seven keys, pump 1 ready with 123.45 litres, pump 2 already
+// delivering with 2.50 litres.
+std::vector<std::string> good_terminal() {
+  return {"--status", "@AC_", "--card", scrambled(clear_track), "--keys", "4711235",
+          "--pump1-volume", "12345", "--pump2-status", ")", "--pump2-volume", "250"};
+}
+
+// Nine key waits in the sequence; one byte each.
+const std::string nine_keys = "123456789";
+
+std::string expected_good_session() {
+  std::string text = read_file(fixtures + "/session_ok.stdout");
+  const std::string mark = "{track}";
+  const std::size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), scrambled(clear_track));
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The payloads of the requests the simulator accepted, in order.
+std::vector<std::string> accepted_payloads(const std::string& log) {
+  std::vector<std::string> payloads;
+  const std::string open = " payload \"", close = "\" checksum ok";
+  for (const std::string& line : lines_of(log)) {
+    const std::size_t from = line.find(open);
+    if (line.find(" rx ") == std::string::npos || from == std::string::npos) continue;
+    if (!line.ends_with(close)) continue;
+    const std::size_t start = from + open.size();
+    payloads.push_back(line.substr(start, line.size() - close.size() - start));
+  }
+  return payloads;
+}
+
+std::size_t count_lines_with(const std::string& log, const std::string& part) {
+  std::size_t count = 0;
+  for (const std::string& line : lines_of(log))
+    if (line.find(part) != std::string::npos) ++count;
+  return count;
+}
+
+struct Session {
+  std::string screen;  // linktest's standard output
+  bool screen_complete = false;
+  std::optional<int> linktest_status;
+  std::optional<int> sim_status;
+  std::string sim_log;
+  std::string linktest_errors;
+  double seconds = 0;
+};
+
+bool exited_with_zero(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// Starts the simulator, runs linktest on its line with the keys on a pipe
+// (none: /dev/null), and collects what both left behind.
+Session run_session(std::vector<std::string> sim_args,
+                    const std::optional<std::string>& keys) {
+  Session session;
+  const std::string sim_log = test_support::temp_path("sim.log");
+  const std::string linktest_log = test_support::temp_path("linktest.err");
+  sim_args.insert(sim_args.begin(), MARBOLIN_SIM_BIN);
+  ChildProcess sim({sim_args, {}, std::nullopt, sim_log});
+  const auto far_end = sim.read_line(5s);
+  if (!far_end) {
+    ADD_FAILURE() << "marbolin-sim printed no line path: " << read_file(sim_log);
+    return session;
+  }
+  const auto started = Clock::now();
+  {
+    ChildProcess linktest({{LINKTEST_BIN}, {"LINKTEST_COM1=" + *far_end}, keys, linktest_log});
+    session.screen = linktest.read_all(100s, session.screen_complete);
+    session.linktest_status = linktest.wait(5s);
+  }
+  session.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // linktest has closed the line: the simulator ends by itself.
+  session.sim_status = sim.wait(3s);
+  session.sim_log = read_file(sim_log);
+  session.linktest_errors = read_file(linktest_log);
+  unlink(sim_log.c_str());
+  unlink(linktest_log.c_str());
+  return session;
+}
+
+void expect_clean_ends(const Session& s) {
+  EXPECT_TRUE(s.screen_complete) << "linktest did not end in time";
+  EXPECT_TRUE(exited_with_zero(s.linktest_status)) << s.linktest_errors;
+  EXPECT_TRUE(exited_with_zero(s.sim_status)) << "marbolin-sim did not end with its peer";
+  EXPECT_NE(s.sim_log.find("the far end closed the line; ending"), std::string::npos);
+}
+
+std::vector<std::string> fixture_lines(const std::string& name) {
+  return lines_of(read_file(fixtures + "/" + name));
+}
+
+void expect_good_session_frames(const std::string& log) {
+  EXPECT_EQ(accepted_payloads(log), fixture_lines("session_ok.requests"));
+  // Every frame linktest sent was sound, and every reply went out whole.
+  EXPECT_EQ(count_lines_with(log, " rx "), count_lines_with(log, "checksum ok"));
+  EXPECT_EQ(count_lines_with(log, " tx "), fixture_lines("session_ok.requests").size());
+  // The requests "V" and "Y" byte for byte.
+  EXPECT_NE(log.find(" rx 02 31 56 35 36 03  addr '1' payload \"V\" checksum ok\n"),
+            std::string::npos);
+  EXPECT_NE(log.find(" rx 02 31 59 3A 36 03  addr '1' payload \"Y\" checksum ok\n"),
+            std::string::npos);
+  // What the terminal showed.
+  for (const char* shown :
+       {"terminal: upper display \"* Display superiore*\"\n",
+        "terminal: lower display \"*Display inferiore *\"\n",
+        "terminal: upper display \"Fine  pompa 300 sec\"\n",
+        "terminal: upper display \"Fine prova Marbolin!\"\n",
+        "terminal: lower display \"OK                  \"\n",
+        "terminal: clock set to \"0112310193\"\n"})
+    EXPECT_NE(log.find(shown), std::string::npos) << shown;
+}
+
+TEST(LinktestAgainstSim, CompleteSessionAtLinePace) {
+  const Session s = run_session(good_terminal(), nine_keys);
+  expect_clean_ends(s);
+  EXPECT_EQ(s.screen, expected_good_session());
+  expect_good_session_frames(s.sim_log);
+  std::cout << "complete paced session: " << s.seconds << " s\n";
+}
+
+TEST(LinktestAgainstSim, CompleteSessionUnpacedWithKeysAtEndOfInput) {
+  std::vector<std::string> args = good_terminal();
+  args.push_back("--no-pacing");
+  const Session s = run_session(args, std::nullopt);  // every key wait meets end of input
+  expect_clean_ends(s);
+  EXPECT_EQ(s.screen, expected_good_session());
+  expect_good_session_frames(s.sim_log);
+}
+
+TEST(LinktestAgainstSim, SilentTerminal) {
+  const Session s = run_session({"--silent"}, nine_keys);
+  expect_clean_ends(s);
+  EXPECT_EQ(s.screen, read_file(fixtures + "/silent_terminal.stdout"));
+  EXPECT_EQ(accepted_payloads(s.sim_log), fixture_lines("silent_terminal.requests"));
+  EXPECT_EQ(count_lines_with(s.sim_log, " tx none [fault: silent]"),
+            fixture_lines("silent_terminal.requests").size());
+  EXPECT_EQ(count_lines_with(s.sim_log, " tx 02"), 0u);
+  std::cout << "silent terminal session: " << s.seconds << " s\n";
+  RecordProperty("silent_terminal_seconds", std::to_string(s.seconds));
+}
+
+// A fault in the simulator's replies and the lines of the good session's
+// screen it changes.
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> faults;
+  std::vector<std::pair<std::string, std::string>> screen_changes;
+};
+
+const std::string status_steps_ok =
+    "\nInizializzazione collegamento *************\nFunzione OK\nStato sistema "
+    "00000100001100011111\nRichiesta stato del sistema *************\nFunzione OK\nStato "
+    "sistema 00000100001100011111";
+const std::string status_steps_failed =
+    "\nInizializzazione collegamento *************\nErrore di funzione: -3\nRichiesta stato "
+    "del sistema *************\nErrore di funzione: -3";
+
+class LinktestAgainstFaultySim : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(LinktestAgainstFaultySim, ScreenShowsTheFault) {
+  std::vector<std::string> args = good_terminal();
+  args.push_back("--no-pacing");
+  args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
+  std::string expected = expected_good_session();
+  for (const auto& [from, to] : GetParam().screen_changes) {
+    const std::size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  }
+  const Session s = run_session(args, nine_keys);
+  expect_clean_ends(s);
+  EXPECT_EQ(s.screen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinktestAgainstFaultySim,
+    testing::Values(
+        FaultCase{"noise_before_every_stx", {"--noise"}, {}},
+        FaultCase{"pause_within_every_reply", {"--pause", "50"}, {}},
+        FaultCase{"first_link_inits_unanswered",
+                  {"--silent", "--fault-on", "Z", "--fault-count", "5"},
+                  {}},
+        FaultCase{"reset_unanswered", {"--silent", "--fault-on", "T"}, {}},
+        FaultCase{"status_bad_checksum",
+                  {"--bad-checksum", "--fault-on", "V"},
+                  {{status_steps_ok, status_steps_failed}}},
+        FaultCase{"status_wrong_address",
+                  {"--wrong-address", "--fault-on", "V"},
+                  {{status_steps_ok, status_steps_failed}}},
+        FaultCase{"status_cut_short",
+                  {"--cut-short", "--fault-on", "V"},
+                  {{status_steps_ok, status_steps_failed}}},
+        FaultCase{"card_reader_unanswered",
+                  {"--silent", "--fault-on", "SA"},
+                  {{"\nFunzione OK\nTraccia 2   :" + scrambled(clear_track) +
+                        "\nDecodificato:" + clear_track,
+                    "\nErrore di funzione: -3"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

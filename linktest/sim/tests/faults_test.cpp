@@ -1,0 +1,94 @@
+#include "faults.h"
+
+#include <gtest/gtest.h>
+
+namespace sim {
+namespace {
+
+using namespace std::string_literals;
+
+// The acknowledgement of terminal 1, tail '0': 02 31 06 30 35 30 03.
+const std::string good_ack = "\x02\x31\x06\x30\x35\x30\x03"s;
+
+struct FaultCase {
+  const char* name;
+  Faults faults;
+  std::string bytes;
+  std::size_t pause_after;
+  int pause_ms;
+  std::string noted;
+};
+
+Faults only(void (*set)(Faults&)) {
+  Faults f;
+  set(f);
+  return f;
+}
+
+class ShapedReply : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ShapedReply, CarriesTheFault) {
+  const FaultCase& c = GetParam();
+  FaultInjector injector(c.faults);
+  const auto reply = injector.shape("V", '1', "\x06", '0');
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->bytes, c.bytes);
+  EXPECT_EQ(reply->pause_after, c.pause_after);
+  EXPECT_EQ(reply->pause_ms, c.pause_ms);
+  EXPECT_EQ(reply->faults, c.noted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ShapedReply,
+    testing::Values(
+        FaultCase{"none", {}, good_ack, 0, 0, ""},
+        FaultCase{"bad_checksum", only([](Faults& f) { f.bad_checksum = true; }),
+                  "\x02\x31\x06\x30\x34\x30\x03"s, 0, 0, "bad checksum"},
+        // Terminal 2's own checksum: 0x02 ^ '2' ^ 0x06 ^ '0' = 0x06.
+        FaultCase{"wrong_address", only([](Faults& f) { f.wrong_address = true; }),
+                  "\x02\x32\x06\x30\x36\x30\x03"s, 0, 0, "wrong address"},
+        FaultCase{"noise", only([](Faults& f) { f.noise = true; }),
+                  std::string(noise_bytes) + good_ack, 0, 0, "noise before STX"},
+        FaultCase{"cut_short", only([](Faults& f) { f.cut_short = true; }),
+                  "\x02\x31\x06\x30"s, 0, 0, "cut short"},
+        FaultCase{"pause_after_address", only([](Faults& f) { f.pause_ms = 250; }), good_ack, 2,
+                  250, "pause of 250 ms"},
+        FaultCase{"pause_after_noise_and_address",
+                  only([](Faults& f) {
+                    f.pause_ms = 40;
+                    f.noise = true;
+                  }),
+                  std::string(noise_bytes) + good_ack, noise_bytes.size() + 2, 40,
+                  "noise before STX, pause of 40 ms"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaultInjector, SilentSendsNothing) {
+  FaultInjector injector(only([](Faults& f) { f.silent = true; }));
+  EXPECT_FALSE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
+  EXPECT_FALSE(injector.shape("T", '1', "\x06", '0').has_value());
+}
+
+TEST(FaultInjector, OnlyRequestsWithThePrefix) {
+  Faults faults;
+  faults.silent = true;
+  faults.only_on = "!C";
+  FaultInjector injector(faults);
+  EXPECT_TRUE(injector.shape("\"C", '1', "(", '0').has_value());
+  EXPECT_TRUE(injector.shape("!D", '1', "\x06", '0').has_value());
+  EXPECT_FALSE(injector.shape("!C", '1', "(", '0').has_value());
+}
+
+TEST(FaultInjector, OnlyTheFirstCountReplies) {
+  Faults faults;
+  faults.silent = true;
+  faults.only_on = "Z";
+  faults.count = 2;
+  FaultInjector injector(faults);
+  EXPECT_TRUE(injector.shape("V", '1', "@@@@", '0').has_value());
+  EXPECT_FALSE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
+  EXPECT_FALSE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
+  EXPECT_TRUE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,98 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sim {
+namespace {
+
+Options parse(std::vector<std::string_view> args) { return parse_options(args); }
+
+TEST(Options, Defaults) {
+  const Options o = parse({});
+  EXPECT_TRUE(o.pacing);
+  EXPECT_TRUE(o.device.empty());
+  EXPECT_EQ(o.scenario.status, "@@@@");
+  EXPECT_EQ(o.scenario.track.size(), 37u);
+  EXPECT_EQ(o.scenario.keys, "1234567");
+  EXPECT_EQ(o.scenario.pumps[0].status, '(');
+  EXPECT_FALSE(o.faults.silent);
+  EXPECT_FALSE(o.faults.count.has_value());
+}
+
+TEST(Options, ScenarioAndFaults) {
+  const Options o = parse({"--no-pacing", "--status", "@AC_", "--card=;123=45?", "--card-after",
+                           "0", "--keys", "42", "--keys-after", "never", "--pump1-status", " ",
+                           "--pump1-start-after", "5", "--pump1-volume", "12345",
+                           "--pump2-end-after=never", "--pump2-volume", "0", "--silent",
+                           "--bad-checksum", "--wrong-address", "--noise", "--cut-short",
+                           "--pause", "150", "--fault-on", "!C", "--fault-count", "3",
+                           "/dev/ttyUSB0"});
+  EXPECT_FALSE(o.pacing);
+  EXPECT_EQ(o.scenario.status, "@AC_");
+  EXPECT_EQ(o.scenario.track, ";123=45?");
+  EXPECT_EQ(o.scenario.card_after, 0);
+  EXPECT_EQ(o.scenario.keys, "42");
+  EXPECT_EQ(o.scenario.keys_after, std::nullopt);
+  EXPECT_EQ(o.scenario.pumps[0].status, ' ');
+  EXPECT_EQ(o.scenario.pumps[0].start_after, 5);
+  EXPECT_EQ(o.scenario.pumps[0].volume_cl, 12345);
+  EXPECT_EQ(o.scenario.pumps[1].end_after, std::nullopt);
+  EXPECT_EQ(o.scenario.pumps[1].volume_cl, 0);
+  EXPECT_TRUE(o.faults.silent && o.faults.bad_checksum && o.faults.wrong_address &&
+              o.faults.noise && o.faults.cut_short);
+  EXPECT_EQ(o.faults.pause_ms, 150);
+  EXPECT_EQ(o.faults.only_on, "!C");
+  EXPECT_EQ(o.faults.count, 3);
+  EXPECT_EQ(o.device, "/dev/ttyUSB0");
+}
+
+TEST(Options, Help) {
+  EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_TRUE(parse({"-h"}).help);
+}
+
+struct BadCase {
+  std::vector<std::string_view> args;
+  std::string message;
+};
+
+const std::string too_long(max_reply_data + 1, '1');
+
+class BadCommandLine : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, SaysWhatIsWrong) {
+  try {
+    parse(GetParam().args);
+    FAIL() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BadCommandLine,
+    testing::Values(
+        BadCase{{"--bogus"}, "unknown option --bogus"},
+        BadCase{{"--card"}, "--card needs a value"},
+        BadCase{{"--silent=yes"}, "--silent takes no value"},
+        BadCase{{"/dev/a", "/dev/b"}, "more than one device given"},
+        BadCase{{"--status", "@@@"}, "--status: expected 4 printable characters, got \"@@@\""},
+        BadCase{{"--card", ""}, "--card: expected 1 to 93 printable characters, got \"\""},
+        BadCase{{"--card", too_long},
+                "--card: expected 1 to 93 printable characters, got \"" + too_long + "\""},
+        BadCase{{"--keys", "12\x03"}, "--keys: expected 1 to 93 printable characters, got \"12\x03\""},
+        BadCase{{"--card-after", "-1"},
+                "--card-after: expected a number of polls or \"never\", got \"-1\""},
+        BadCase{{"--keys-after", "2x"},
+                "--keys-after: expected a number from 0 to 1000000, got \"2x\""},
+        BadCase{{"--pump1-volume", "100000"},
+                "--pump1-volume: expected a number from 0 to 99999, got \"100000\""},
+        BadCase{{"--pump2-status", "()"},
+                "--pump2-status: expected one printable character, got \"()\""},
+        BadCase{{"--pause", "0"}, "--pause: expected a number from 1 to 60000, got \"0\""}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,333 @@
+// The terminal commands against a scripted terminal on a fake line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "commands.h"
+#include "port.h"
+#include "tests/fake_line.h"
+#include "trace.h"
+
+namespace {
+
+using Script = std::map<std::string, std::vector<std::optional<std::string>>>;
+using Requests = std::vector<std::string>;
+const std::nullopt_t silence = std::nullopt;
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_bind(line, clock);
+    trace_to(nullptr);
+  }
+  void TearDown() override { EXPECT_TRUE(terminal.malformed.empty()); }
+
+  FakeClock clock;
+  FakeLine line{clock};
+  ScriptedTerminal terminal{line};
+  char text[100] = "untouched";
+};
+
+// Every command with its port and terminal, so that argument checks can be tabled.
+using Command = std::function<std::int16_t(std::int16_t port, std::int16_t terminal)>;
+
+std::vector<std::pair<const char*, Command>> all_commands() {
+  static char out[100];
+  static char clock_text[20];
+  return {
+      {"link_init", [](auto p, auto t) { return cmd_link_init(p, t, out); }},
+      {"status", [](auto p, auto t) { return cmd_status(p, t, out); }},
+      {"reset", [](auto p, auto t) { return cmd_reset(p, t); }},
+      {"set_clock",
+       [](auto p, auto t) {
+         std::strcpy(clock_text, "0112310193");
+         return cmd_set_clock(p, t, clock_text);
+       }},
+      {"display_upper", [](auto p, auto t) { return cmd_display_upper(p, t, "x"); }},
+      {"display_lower", [](auto p, auto t) { return cmd_display_lower(p, t, "x"); }},
+      {"read_card", [](auto p, auto t) { return cmd_read_card(p, t, 1, out); }},
+      {"read_keys", [](auto p, auto t) { return cmd_read_keys(p, t, 1, 7, out); }},
+      {"read_keys_bad_length", [](auto p, auto t) { return cmd_read_keys(p, t, 1, 0, out); }},
+      {"pump_enable", [](auto p, auto t) { return cmd_pump_enable(p, t, 1, 1); }},
+      {"delivery_end", [](auto p, auto t) { return cmd_delivery_end(p, t, 1, 1, out); }},
+  };
+}
+
+TEST_F(CommandsTest, PortThenTerminalAreCheckedBeforeAnythingIsSent) {
+  struct Target {
+    std::int16_t port, terminal, result;
+  };
+  const Target targets[] = {{0, 1, -1}, {3, 1, -1}, {3, 99, -1}, {-1, 0, -1},
+                            {1, 0, -2}, {2, 16, -2}, {1, -5, -2}};
+  for (const auto& [name, command] : all_commands())
+    for (const Target& target : targets)
+      EXPECT_EQ(command(target.port, target.terminal), target.result)
+          << name << " port " << target.port << " terminal " << target.terminal;
+  EXPECT_EQ(line.functions, "");
+}
+
+TEST_F(CommandsTest, KeyboardLengthIsCheckedAfterPortAndTerminal) {
+  for (std::int16_t length : {0, 10, -1, 100}) EXPECT_EQ(cmd_read_keys(1, 1, 60, length, text), -5);
+  EXPECT_EQ(cmd_read_keys(3, 1, 60, 0, text), -1);
+  EXPECT_EQ(cmd_read_keys(1, 0, 60, 10, text), -2);
+  EXPECT_EQ(line.functions, "");
+  EXPECT_STREQ(text, "untouched");
+}
+
+TEST_F(CommandsTest, TerminalNumberGivesTheAddressAndPortTheIndex) {
+  ScriptedTerminal fifteen(line, '?');
+  fifteen.answer("T", {ack});
+  EXPECT_EQ(cmd_reset(2, 15), 0);
+  EXPECT_EQ(fifteen.requests, Requests{"T"});
+  EXPECT_EQ(line.ports, std::vector<std::uint16_t>(line.ports.size(), 1));
+}
+
+// One command run against one script: the result, the requests, the text out.
+struct Case {
+  const char* name;
+  std::function<std::int16_t(char* out)> run;
+  Script script;
+  std::int16_t result;
+  Requests requests;
+  const char* out = "untouched";
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CommandCaseTest : public CommandsTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CommandCaseTest, ResultRequestsAndOutput) {
+  const Case& c = GetParam();
+  terminal.answer_all(c.script);
+  EXPECT_EQ(c.run(text), c.result);
+  EXPECT_EQ(terminal.requests, c.requests);
+  EXPECT_STREQ(text, c.out);
+}
+
+std::string name_of(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+auto link_init = [](char* out) { return cmd_link_init(1, 1, out); };
+auto status = [](char* out) { return cmd_status(1, 1, out); };
+const std::string link_ok("\x11" "0");
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkAndStatus, CommandCaseTest,
+    ::testing::Values(
+        Case{"SilentTerminalGets60Z", link_init, {}, -3, Requests(60, "Z")},
+        Case{"AnswerOnTheThirdZ", link_init,
+             {{"Z", {silence, silence, link_ok}}, {"V", {"\x40\x41\x43\x5F"}}}, 0,
+             {"Z", "Z", "Z", "V"}, "00000100001100011111"},
+        Case{"LinkNotReadyIsMinus4WithoutV", link_init, {{"Z", {"\x11" "1"}}}, -4, {"Z"}},
+        Case{"LinkReplyOfOneCharacter", link_init, {{"Z", {"\x11"}}}, -4, {"Z"}},
+        Case{"ZAnsweredWithAckIsNoRetry", link_init, {{"Z", {ack}}}, -3, {"Z"}},
+        Case{"ZAnsweredOtherwise", link_init, {{"Z", {"\x12" "0"}}}, -3, {"Z"}},
+        Case{"VUnanswered", link_init, {{"Z", {link_ok}}}, -3, {"Z", "V"}},
+        Case{"VContentIsNotTested", link_init, {{"Z", {link_ok}}, {"V", {ack}}}, 0, {"Z", "V"},
+             "01100000000000000000"},
+        Case{"Status", status, {{"V", {"\x40\x41\x43\x5F"}}}, 0, {"V"}, "00000100001100011111"},
+        Case{"StatusUnanswered", status, {}, -3, {"V"}},
+        Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, 0, {"V"},
+             "11111100000000000000"}),
+    name_of);
+
+auto reset = [](char*) { return cmd_reset(1, 1); };
+auto set_clock = [](const char* given) {
+  return [given](char*) {
+    char clock_text[20];
+    std::strcpy(clock_text, given);
+    return cmd_set_clock(1, 1, clock_text);
+  };
+};
+auto upper = [](const char* shown) { return [shown](char*) { return cmd_display_upper(1, 1, shown); }; };
+auto lower = [](const char* shown) { return [shown](char*) { return cmd_display_lower(1, 1, shown); }; };
+
+INSTANTIATE_TEST_SUITE_P(
+    ResetClockDisplays, CommandCaseTest,
+    ::testing::Values(
+        Case{"ResetToSilentTerminal", reset, {}, 0, {"T"}},
+        Case{"ResetAcknowledged", reset, {{"T", {ack}}}, 0, {"T"}},
+        Case{"Clock", set_clock("0112310193"), {{"X0112310193", {ack}}, {"Y", {ack}}}, 0,
+             {"X0112310193", "Y"}},
+        Case{"ClockXNotAcknowledged", set_clock("0112310193"), {{"X0112310193", {"?"}}}, -3,
+             {"X0112310193"}},
+        Case{"ClockYUnanswered", set_clock("0112310193"), {{"X0112310193", {ack}}}, -3,
+             {"X0112310193", "Y"}},
+        // 'X' and 11 characters reach the limit of 12: no frame is completed.
+        Case{"ClockOf11Characters", set_clock("01123101930"), {}, -3, {}},
+        Case{"ClockLongerIsCutTo11", set_clock("0112310193012345"), {}, -3, {}},
+        Case{"Upper19Characters", upper("Fine  pompa 300 sec"), {{"PFine  pompa 300 sec", {ack}}}, 0,
+             {"PFine  pompa 300 sec"}},
+        Case{"Upper20Characters", upper("* Display superiore*"), {{"P* Display superiore*", {ack}}},
+             0, {"P* Display superiore*"}},
+        Case{"UpperLongerIsCutTo20", upper("12345678901234567890abc"),
+             {{"P12345678901234567890", {ack}}}, 0, {"P12345678901234567890"}},
+        Case{"UpperNotAcknowledged", upper("x"), {{"Px", {"\x15"}}}, -3, {"Px"}},
+        Case{"Lower", lower("*Display inferiore *"), {{"Q*Display inferiore *", {ack}}}, 0,
+             {"Q*Display inferiore *"}},
+        Case{"LowerUnanswered", lower("OK"), {}, -3, {"QOK"}}),
+    name_of);
+
+auto card = [](char* out) { return cmd_read_card(1, 1, 2, out); };
+auto keys = [](std::int16_t length) {
+  return [length](char* out) { return cmd_read_keys(1, 1, 2, length, out); };
+};
+const std::string track_40 = "4999123456789012=25121010000000000000XYZ";
+
+INSTANTIATE_TEST_SUITE_P(
+    CardAndKeyboard, CommandCaseTest,
+    ::testing::Values(
+        Case{"CardAfterTwoPolls", card,
+             {{"SA", {ack}}, {"SB", {ack, ack, "123=45"}}, {"SH", {ack}}}, 0,
+             {"SA", "SB", "SB", "SB", "SH"}, "123=45"},
+        Case{"TrackCutTo37", card, {{"SA", {ack}}, {"SB", {track_40}}, {"SH", {ack}}}, 0,
+             {"SA", "SB", "SH"}, "4999123456789012=25121010000000000000"},
+        Case{"CardStartNotAcknowledged", card, {{"SA", {"N"}}}, -3, {"SA"}},
+        Case{"CardPollUnanswered", card, {{"SA", {ack}}}, -3, {"SA", "SB"}},
+        // The track data is stored even though the end request fails.
+        Case{"CardEndUnanswered", card, {{"SA", {ack}}, {"SB", {"77"}}}, -3, {"SA", "SB", "SH"},
+             "77"},
+        Case{"KeysAfterOnePoll", keys(7),
+             {{"RA7", {ack}}, {"RD", {ack, "123456789"}}, {"RI", {ack}}}, 0,
+             {"RA7", "RD", "RD", "RI"}, "1234567"},
+        Case{"KeysLengthOne", keys(1), {{"RA1", {ack}}, {"RD", {"9"}}, {"RI", {ack}}}, 0,
+             {"RA1", "RD", "RI"}, "9"},
+        Case{"KeysEndNotAcknowledged", keys(9), {{"RA9", {ack}}, {"RD", {"12"}}, {"RI", {"x"}}},
+             -3, {"RA9", "RD", "RI"}, "12"},
+        Case{"KeysStartUnanswered", keys(7), {}, -3, {"RA7"}},
+        Case{"KeysPollUnanswered", keys(7), {{"RA7", {ack}}}, -3, {"RA7", "RD"}}),
+    name_of);
+
+auto enable = [](std::int16_t pump) { return [pump](char*) { return cmd_pump_enable(1, 1, pump, 2); }; };
+Case pump_status_case(const char* name, const std::string& status, std::int16_t result) {
+  return Case{name, enable(1), {{"!C", {status}}}, result, {"!C"}};
+}
+const Script pump_goes_on = {{"!C", {"(", "(", ")"}}, {"!M0001", {ack}}, {"!E", {ack}},
+                             {"!A0001", {ack}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    PumpEnable, CommandCaseTest,
+    ::testing::Values(
+        Case{"ReadyPumpStarts", enable(1), pump_goes_on, 0,
+             {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
+        Case{"CloseParenthesisGoesOnToo", enable(2),
+             {{"\"C", {")"}}, {"\"M0001", {ack}}, {"\"E", {ack}}, {"\"A0001", {ack}}}, 0,
+             {"\"C", "\"M0001", "\"E", "\"C", "\"A0001"}},
+        Case{"AckWhilePollingMeansNotYet", enable(1),
+             {{"!C", {"(", ack, ")"}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!A0001", {ack}}}, 0,
+             {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
+        pump_status_case("Eight", "8", -7), pump_status_case("Zero", "0", -6),
+        pump_status_case("Blank", " ", -5), pump_status_case("Comma", ",", -7),
+        pump_status_case("Star", "*", -8), pump_status_case("Ack", ack, -3),
+        Case{"StatusUnanswered", enable(1), {}, -3, {"!C"}},
+        Case{"MNotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {"?"}}}, -3,
+             {"!C", "!M0001"}},
+        Case{"ENotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {ack}}}, -3,
+             {"!C", "!M0001", "!E"}},
+        Case{"PollUnanswered", enable(1), {{"!C", {"(", silence}}, {"!M0001", {ack}}, {"!E", {ack}}},
+             -3, {"!C", "!M0001", "!E", "!C"}},
+        Case{"ANotAcknowledged", enable(1), {{"!C", {"(", ")"}}, {"!M0001", {ack}}, {"!E", {ack}}},
+             -3, {"!C", "!M0001", "!E", "!C", "!A0001"}}),
+    name_of);
+
+auto delivery = [](std::int16_t pump) {
+  return [pump](char* out) { return cmd_delivery_end(1, 1, pump, 2, out); };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    DeliveryEnd, CommandCaseTest,
+    ::testing::Values(
+        Case{"VolumeDigitsReversed", delivery(1), {{"!D", {ack, ack, "54321"}}, {"!I", {ack}}}, 0,
+             {"!D", "!D", "!D", "!I"}, "12345"},
+        Case{"OnlyFiveDigitsAreRead", delivery(2), {{"\"D", {"0520099"}}, {"\"I", {ack}}}, 0,
+             {"\"D", "\"I"}, "00250"},
+        Case{"ShortReplyCountsMissingDigitsAsZero", delivery(1), {{"!D", {"543"}}, {"!I", {ack}}},
+             0, {"!D", "!I"}, "00345"},
+        Case{"PollUnanswered", delivery(1), {}, -3, {"!D"}},
+        Case{"EndNotAcknowledged", delivery(1), {{"!D", {"54321"}}}, -3, {"!D", "!I"}, "12345"}),
+    name_of);
+
+// Polling deadlines, on a clock that moves 1 ms per status poll.
+class DeadlineTest : public CommandsTest {
+ protected:
+  // Every request of the polling loop is the same; the last one decides.
+  void expect_polled_until_deadline(const Requests& before, const std::string& poll,
+                                    const Requests& after) {
+    ASSERT_GT(terminal.requests.size(), before.size() + after.size() + 10);
+    EXPECT_EQ(Requests(terminal.requests.begin(), terminal.requests.begin() + before.size()), before);
+    EXPECT_EQ(Requests(terminal.requests.end() - after.size(), terminal.requests.end()), after);
+    for (auto r = terminal.requests.begin() + before.size(); r != terminal.requests.end() - after.size(); ++r)
+      ASSERT_EQ(*r, poll);
+    EXPECT_GE(clock.now, 2000);
+  }
+};
+
+TEST_F(DeadlineTest, CardTimeOutSendsNothingMore) {
+  terminal.answer_all({{"SA", {ack}}, {"SB", {ack}}});
+  EXPECT_EQ(cmd_read_card(1, 1, 2, text), -4);
+  expect_polled_until_deadline({"SA"}, "SB", {});
+  EXPECT_STREQ(text, "untouched");
+}
+
+TEST_F(DeadlineTest, KeyboardTimeOutSendsRI) {
+  terminal.answer_all({{"RA7", {ack}}, {"RD", {ack}}, {"RI", {ack}}});
+  EXPECT_EQ(cmd_read_keys(1, 1, 2, 7, text), -4);
+  expect_polled_until_deadline({"RA7"}, "RD", {"RI"});
+}
+
+TEST_F(DeadlineTest, KeyboardTimeOutRIOtherwiseAnsweredIsMinus3) {
+  terminal.answer_all({{"RA7", {ack}}, {"RD", {ack}}, {"RI", {"x"}}});
+  EXPECT_EQ(cmd_read_keys(1, 1, 2, 7, text), -3);
+  terminal.requests.clear();
+  terminal.answer("RI", {silence});
+  EXPECT_EQ(cmd_read_keys(1, 1, 2, 7, text), -3);
+  EXPECT_EQ(terminal.requests.back(), "RI");
+}
+
+TEST_F(DeadlineTest, PumpTimeOutSendsL) {
+  terminal.answer_all({{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!L", {ack}}});
+  EXPECT_EQ(cmd_pump_enable(1, 1, 1, 2), -4);
+  expect_polled_until_deadline({"!C", "!M0001", "!E"}, "!C", {"!L"});
+}
+
+TEST_F(DeadlineTest, PumpTimeOutLUnansweredIsMinus3) {
+  terminal.answer_all({{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}});
+  EXPECT_EQ(cmd_pump_enable(1, 1, 1, 2), -3);
+  EXPECT_EQ(terminal.requests.back(), "!L");
+}
+
+TEST_F(DeadlineTest, DeliveryTimeOutSendsNothingMore) {
+  terminal.answer_all({{"!D", {ack}}});
+  EXPECT_EQ(cmd_delivery_end(1, 1, 1, 2, text), -4);
+  expect_polled_until_deadline({}, "!D", {});
+  EXPECT_STREQ(text, "untouched");
+}
+
+TEST_F(DeadlineTest, LoopEndsOnlyBetweenTransactions) {
+  terminal.answer_all({{"!D", {ack}}});
+  clock.now = 100;
+  EXPECT_EQ(cmd_delivery_end(1, 1, 1, 0, text), -4);  // deadline now: passed before any poll
+  EXPECT_TRUE(terminal.requests.empty());
+}
+
+struct BitsCase {
+  std::string data;
+  const char* bits;
+};
+
+class StatusBitsTest : public ::testing::TestWithParam<BitsCase> {};
+
+TEST_P(StatusBitsTest, FiveBitsPerCharacterFromBit0) {
+  char out[21];
+  status_bit_text(GetParam().data.c_str(), out);
+  EXPECT_STREQ(out, GetParam().bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bits, StatusBitsTest,
+    ::testing::Values(BitsCase{"\x40\x41\x43\x5F", "00000" "10000" "11000" "11111"},
+                      BitsCase{"\x7F\x60\x35\x2A\x7F", "11111" "00000" "10101" "01010"},
+                      BitsCase{"\x5F", "11111" "00000" "00000" "00000"},
+                      BitsCase{"", "00000" "00000" "00000" "00000"}));
+
+}  // namespace

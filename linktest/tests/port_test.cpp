@@ -1,0 +1,182 @@
+// The port layer against a scripted interrupt 14h and a clock that moves one
+// millisecond with every status call.
+#include <gtest/gtest.h>
+
+#include "port.h"
+#include "tests/fake_line.h"
+
+namespace {
+
+class PortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_bind(line, clock);
+    first_byte_pending = 0;
+  }
+  FakeClock clock;
+  FakeLine line{clock};
+};
+
+struct InitCase {
+  std::int16_t port, speed, result;
+  int format;  // -1: the BIOS is not called
+};
+
+class PortInitTest : public PortTest, public ::testing::WithParamInterface<InitCase> {};
+
+TEST_P(PortInitTest, ChecksPortThenSpeedAndSendsTheFormatByte) {
+  const InitCase c = GetParam();
+  EXPECT_EQ(port_init(c.port, c.speed), c.result);
+  if (c.format < 0) {
+    EXPECT_EQ(line.functions, "");
+    return;
+  }
+  ASSERT_EQ(line.functions, "0");
+  EXPECT_EQ(line.inits[0].al, c.format);
+  EXPECT_EQ(line.inits[0].dx, c.port - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, PortInitTest,
+                         ::testing::Values(InitCase{0, 3, -1, -1}, InitCase{3, 9, -1, -1},
+                                           InitCase{-1, 3, -1, -1}, InitCase{1, 0, -2, -1},
+                                           InitCase{1, 5, -2, -1}, InitCase{2, -1, -2, -1},
+                                           InitCase{1, 1, 0, 0x9A}, InitCase{1, 2, 0, 0xBA},
+                                           InitCase{1, 3, 0, 0xDA}, InitCase{1, 4, 0, 0xFA},
+                                           InitCase{2, 3, 0, 0xDA}));
+
+TEST_F(PortTest, InitIgnoresTheReturnedLineStatus) {
+  line.init_status = 0xFF;
+  EXPECT_EQ(port_init(1, 3), 0);
+}
+
+TEST_F(PortTest, InitReportsADeviceThatCannotBeSetUp) {
+  line.init_fails = true;
+  EXPECT_EQ(port_init(1, 3), -3);
+}
+
+TEST_F(PortTest, SendWaitsForTheTransmitterThenSends) {
+  EXPECT_EQ(send_byte(1, 'V'), 0);
+  EXPECT_EQ(line.functions, "31");
+  EXPECT_EQ(line.sent, "V");
+}
+
+TEST_F(PortTest, SendReportsTheBiosTimeOutAfterSending) {
+  line.send_status = 0x80 | 0x60;
+  EXPECT_EQ(send_byte(0, 'V'), -2);
+  EXPECT_EQ(line.sent, "V");
+}
+
+TEST_F(PortTest, SendGivesUpAfter200msWithoutCallingFunction1) {
+  line.transmitter_ready = false;
+  EXPECT_EQ(send_byte(0, 'V'), -1);
+  EXPECT_EQ(line.count('1'), 0);
+  // Polls at 0..199 ms; at 200 ms the deadline equals the clock and has passed.
+  EXPECT_EQ(line.count('3'), 200);
+  EXPECT_EQ(clock.now, 200);
+}
+
+TEST_F(PortTest, DeadlineEqualToTheClockHasPassed) {
+  clock.now = 1000;
+  EXPECT_TRUE(deadline_passed(1000));
+  EXPECT_TRUE(deadline_passed(999));
+  EXPECT_FALSE(deadline_passed(1001));
+  EXPECT_EQ(deadline_ms(200), 1200);
+  EXPECT_EQ(deadline_s(60), 61000);
+  EXPECT_EQ(deadline_s(300), 301000);
+}
+
+struct ReceiveCase {
+  const char* name;
+  bool first_byte;
+  int idle_polls;  // before the byte is ready; -1: it never comes
+  std::int16_t result;
+  int status_calls;
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveTest : public PortTest, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(ReceiveTest, WaitsByTimeForTheFirstByteAndByPollsForTheOthers) {
+  const ReceiveCase c = GetParam();
+  if (c.idle_polls >= 0) line.queue("A", c.idle_polls);
+  first_byte_pending = c.first_byte;
+  char got = '-';
+  EXPECT_EQ(recv_byte(0, &got), c.result);
+  EXPECT_EQ(got, c.result == 0 ? 'A' : '-');
+  EXPECT_EQ(line.count('3'), c.status_calls);
+  EXPECT_EQ(line.count('2'), c.result == 0 ? 1 : 0);
+  EXPECT_EQ(first_byte_pending, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regimes, ReceiveTest,
+    ::testing::Values(ReceiveCase{"FirstByteAtOnce", true, 0, 0, 1},
+                      ReceiveCase{"FirstByteJustInTime", true, 299, 0, 300},
+                      ReceiveCase{"FirstByteTooLate", true, 300, -1, 300},
+                      ReceiveCase{"FirstByteNever", true, -1, -1, 300},
+                      ReceiveCase{"LaterByteAtOnce", false, 0, 0, 1},
+                      ReceiveCase{"LaterByteOnLastPoll", false, 4999, 0, 5000},
+                      ReceiveCase{"LaterByteTooLate", false, 5000, -1, 5000},
+                      ReceiveCase{"LaterByteNever", false, -1, -1, 5000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortTest, CountedRegimeDoesNotLookAtTheClock) {
+  line.ms_per_status = 0;
+  char got;
+  EXPECT_EQ(recv_byte(0, &got), -1);
+  EXPECT_EQ(line.count('3'), 5000);
+}
+
+TEST_F(PortTest, OverrunIsTestedBeforeDataReadyInBothRegimes) {
+  for (bool first : {true, false}) {
+    line.incoming.push_back({'A', 0, true, 0});
+    first_byte_pending = first;
+    char got = '-';
+    EXPECT_EQ(recv_byte(0, &got), -2);
+    EXPECT_EQ(got, '-');
+    EXPECT_EQ(line.count('2'), 0);
+    line.incoming.clear();
+  }
+}
+
+TEST_F(PortTest, LineErrorOnReceiveStoresNothing) {
+  line.incoming.push_back({'A', 0x04, false, 0});
+  char got = '-';
+  EXPECT_EQ(recv_byte(0, &got), -3);
+  EXPECT_EQ(got, '-');
+}
+
+TEST_F(PortTest, FirstByteTimeOutClearsTheFlagSoTheNextWaitCountsPolls) {
+  first_byte_pending = 1;
+  char got;
+  EXPECT_EQ(recv_byte(0, &got), -1);
+  EXPECT_EQ(first_byte_pending, 0);
+  line.functions.clear();
+  EXPECT_EQ(recv_byte(0, &got), -1);
+  EXPECT_EQ(line.count('3'), 5000);  // 5000 ms on this clock, far past 300 ms
+}
+
+TEST_F(PortTest, StaleInputIsDiscardedUpToALimit) {
+  line.queue("late reply");
+  discard_input(0);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_EQ(line.count('2'), 10);
+
+  line.queue(std::string(1000, 'x'));  // a line that never stops talking
+  discard_input(0);
+  EXPECT_EQ(line.incoming.size(), 1000u - 256u);
+}
+
+TEST_F(PortTest, EveryCallGoesToThePortIndexGiven) {
+  line.queue("A");
+  first_byte_pending = 1;
+  char got;
+  EXPECT_EQ(recv_byte(1, &got), 0);
+  EXPECT_EQ(send_byte(1, 'x'), 0);
+  discard_input(1);
+  EXPECT_EQ(line.functions, "32313");
+  EXPECT_EQ(line.ports, std::vector<std::uint16_t>(5, 1));
+}
+
+}  // namespace
