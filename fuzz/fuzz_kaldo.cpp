@@ -38,12 +38,18 @@ void put(const fs::path& path, std::string_view bytes) {
 const fs::path& work_dir() {
   static const fs::path dir = [] {
     char tmpl[] = "/tmp/kaldo_fuzz_XXXXXX";
-    fs::path p = ::mkdtemp(tmpl);
-    fs::current_path(p);
-    return p;
+    return fs::path(::mkdtemp(tmpl));
   }();
   return dir;
 }
+
+// The translation runs in the work folder; the fuzzer's own relative paths
+// (its corpus) must still work afterwards.
+struct InWorkDir {
+  fs::path saved = fs::current_path();
+  InWorkDir() { fs::current_path(work_dir()); }
+  ~InWorkDir() { fs::current_path(saved); }
+};
 
 const std::string& shipped_keywords() {
   static const std::string text = [] {
@@ -57,6 +63,7 @@ const std::string& shipped_keywords() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const fs::path& dir = work_dir();
+  InWorkDir in_work_dir;
   for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   if (size == 0) return 0;
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);

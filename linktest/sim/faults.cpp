@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include <algorithm>
+
 #include "frame_codec.h"
 
 namespace sim {
@@ -14,7 +16,8 @@ void note(std::string& list, std::string_view fault) {
 
 }  // namespace
 
-FaultInjector::FaultInjector(Faults faults) : faults_(std::move(faults)) {}
+FaultInjector::FaultInjector(Faults faults)
+    : faults_(std::move(faults)), struck_(std::max<std::size_t>(faults_.only_on.size(), 1), 0) {}
 
 std::optional<Transmission> FaultInjector::shape(std::string_view payload, char address,
                                                  std::string_view data, char tail) {
@@ -23,11 +26,15 @@ std::optional<Transmission> FaultInjector::shape(std::string_view payload, char 
   return faulty(address, data, tail);
 }
 
+// The first prefix the payload begins with that has hits left counts the hit.
 bool FaultInjector::strikes(std::string_view payload) {
-  if (!payload.starts_with(faults_.only_on)) return false;
-  if (faults_.count && struck_ >= *faults_.count) return false;
-  ++struck_;
-  return true;
+  for (std::size_t i = 0; i < struck_.size(); ++i) {
+    if (!faults_.only_on.empty() && !payload.starts_with(faults_.only_on[i])) continue;
+    if (faults_.count && struck_[i] >= *faults_.count) continue;
+    ++struck_[i];
+    return true;
+  }
+  return false;
 }
 
 Transmission FaultInjector::faulty(char address, std::string_view data, char tail) const {
@@ -46,16 +53,35 @@ Transmission FaultInjector::faulty(char address, std::string_view data, char tai
     out.bytes.resize(low_digit);
     note(out.faults, "cut short");
   }
+  if (faults_.garbage) {
+    out.bytes = garbage_bytes;
+    note(out.faults, "garbage");
+  }
+  if (faults_.flood) {
+    out.bytes = std::string{STX, address} + std::string(flood_length - 2, 'U');
+    note(out.faults, "flood without ETX");
+  }
   if (faults_.noise) {
     out.bytes.insert(0, noise_bytes);
     note(out.faults, "noise before STX");
   }
   if (faults_.pause_ms > 0) {
-    out.pause_after = out.bytes.find(STX) + 2;
+    const std::size_t stx = out.bytes.find(STX);
+    out.pause_after = std::min(stx == std::string::npos ? 2 : stx + 2, out.bytes.size());
     out.pause_ms = faults_.pause_ms;
     note(out.faults, "pause of " + std::to_string(faults_.pause_ms) + " ms");
   }
   return out;
+}
+
+VanishPoint::VanishPoint(const Faults& faults)
+    : after_(faults.vanish_after), on_(faults.vanish_on) {}
+
+bool VanishPoint::reached(std::string_view payload) {
+  if (after_ && accepted_ >= *after_) return true;
+  if (!on_.empty() && payload.starts_with(on_)) return true;
+  ++accepted_;
+  return false;
 }
 
 }  // namespace sim

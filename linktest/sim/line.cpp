@@ -172,4 +172,11 @@ Line::Result Line::send(const Transmission& reply, bool paced) {
   return {Status::data, {}, {}};
 }
 
+Line::Result Line::hang_up() {
+  release_hold();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  return {Status::hung_up, {}, {}};
+}
+
 }  // namespace sim

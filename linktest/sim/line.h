@@ -36,7 +36,7 @@ class Line {
   // A remark on the set-up for the log, such as a device that keeps 8 data bits.
   const std::string& remark() const { return remark_; }
 
-  enum class Status { data, peer_closed, stopped, failed };
+  enum class Status { data, peer_closed, stopped, failed, hung_up };
   struct Result {
     Status status;
     std::string bytes;  // for Status::data
@@ -48,6 +48,10 @@ class Line {
   // Sends one reply, one character time a byte when paced; Status::data
   // when all of it went out.
   Result send(const Transmission& reply, bool paced);
+
+  // Closes the line from this end, as a terminal that is switched off or
+  // unplugged: the peer's reads and writes fail from now on. Status::hung_up.
+  Result hang_up();
 
  private:
   Line(int fd, int hold_fd, std::string far_end, std::string remark);

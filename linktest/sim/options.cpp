@@ -110,15 +110,25 @@ const std::vector<OptionSpec>& option_specs() {
         {"--wrong-address", false, flag(&Faults::wrong_address)},
         {"--noise", false, flag(&Faults::noise)},
         {"--cut-short", false, flag(&Faults::cut_short)},
+        {"--garbage", false, flag(&Faults::garbage)},
+        {"--flood", false, flag(&Faults::flood)},
         {"--pause", true,
          [](Options& o, std::string_view v) { o.faults.pause_ms = number("--pause", v, 1, 60000); }},
         {"--fault-on", true,
          [](Options& o, std::string_view v) {
-           o.faults.only_on = text("--fault-on", v, 1, 99);
+           o.faults.only_on.push_back(text("--fault-on", v, 1, 99));
          }},
         {"--fault-count", true,
          [](Options& o, std::string_view v) {
            o.faults.count = number("--fault-count", v, 0, 1000000);
+         }},
+        {"--vanish-after", true,
+         [](Options& o, std::string_view v) {
+           o.faults.vanish_after = number("--vanish-after", v, 0, 1000000);
+         }},
+        {"--vanish-on", true,
+         [](Options& o, std::string_view v) {
+           o.faults.vanish_on = text("--vanish-on", v, 1, 99);
          }},
     };
     add_pump_options(s, 0);
@@ -213,9 +223,18 @@ Faults (every reply, unless --fault-on or --fault-count narrow them):
   --pause MS               the line falls quiet for MS milliseconds after the
                            address byte
   --cut-short              the checksum digits and the ETX are never sent
+  --garbage                bytes that are no frame (ending in an ETX) instead
+                           of the reply
+  --flood                  STX, address and 248 bytes without ETX instead of
+                           the reply
   --fault-on PAYLOAD       only replies to requests whose payload begins with
-                           PAYLOAD (for example V, SB or !C)
-  --fault-count N          only the first N replies hit
+                           PAYLOAD (for example V, SB or !C); may be repeated
+  --fault-count N          only the first N replies hit (for each --fault-on)
+
+Vanishing (the terminal closes the line instead of answering, and ends):
+  --vanish-after N         at the request after the first N for this terminal
+  --vanish-on PAYLOAD      at the first request whose payload begins with
+                           PAYLOAD
 
   --help                   this text
 

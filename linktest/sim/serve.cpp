@@ -13,7 +13,8 @@ class Session {
       : line_(line),
         pacing_(options.pacing),
         terminal_(options.scenario),
-        faults_(options.faults) {}
+        faults_(options.faults),
+        vanish_(options.faults) {}
 
   int run() {
     log_.write("terminal " + std::string(1, terminal_address) + " on " + line_.far_end() +
@@ -36,6 +37,10 @@ class Session {
     if (event.kind != LineEvent::Kind::frame || !request.well_formed || !request.checksum_ok ||
         request.address != terminal_address)
       return {Line::Status::data, {}, {}};
+    if (vanish_.reached(request.payload)) {
+      log_.write("vanishing: the line is closed instead of an answer");
+      return line_.hang_up();
+    }
     const Answer answer = terminal_.answer(request.payload);
     if (!answer.shown.empty()) log_.write("terminal: " + answer.shown);
     if (!answer.data) return {Line::Status::data, {}, {}};
@@ -53,6 +58,9 @@ class Session {
       case Line::Status::peer_closed:
         log_.write("the far end closed the line; ending");
         return 0;
+      case Line::Status::hung_up:
+        log_.write("the terminal has vanished; ending");
+        return 0;
       case Line::Status::stopped:
         log_.write("stopped by a signal");
         return 0;
@@ -66,6 +74,7 @@ class Session {
   bool pacing_;
   Terminal terminal_;
   FaultInjector faults_;
+  VanishPoint vanish_;
   RequestReader reader_;
   FrameLog log_;
 };

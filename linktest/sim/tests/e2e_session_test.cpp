@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "good_session.h"
 #include "sequence.h"
 
 namespace {
@@ -18,39 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
 using test_support::read_file;
+using test_support::clear_track;
+using test_support::expected_good_session;
+using test_support::good_terminal;
+using test_support::scrambled;
 using Clock = std::chrono::steady_clock;
 
 const std::string fixtures = SIM_FIXTURES;
 
-// The card's account data as linktest must show it decoded.
-const std::string clear_track = "5044123456789012345=29121011234567890";
-
-// What the card carries: the clear data with the low bits that linktest's key
-// selects inverted. Inverting them again decodes it.
-std::string scrambled(const std::string& clear) {
-  std::string out = clear;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] ^= track_key[i] & 7;
-  return out;
-}
-
-// The terminal of a complete successful session: status bits 0x40 0x41 0x43
-// 0x5F, a card, seven keys, pump 1 ready with 123.45 litres, pump 2 already
-// delivering with 2.50 litres.
-std::vector<std::string> good_terminal() {
-  return {"--status", "@AC_", "--card", scrambled(clear_track), "--keys", "4711235",
-          "--pump1-volume", "12345", "--pump2-status", ")", "--pump2-volume", "250"};
-}
-
 // Nine key waits in the sequence; one byte each.
 const std::string nine_keys = "123456789";
-
-std::string expected_good_session() {
-  std::string text = read_file(fixtures + "/session_ok.stdout");
-  const std::string mark = "{track}";
-  const std::size_t at = text.find(mark);
-  if (at != std::string::npos) text.replace(at, mark.size(), scrambled(clear_track));
-  return text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

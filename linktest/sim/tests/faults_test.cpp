@@ -59,7 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                     f.noise = true;
                   }),
                   std::string(noise_bytes) + good_ack, noise_bytes.size() + 2, 40,
-                  "noise before STX, pause of 40 ms"}),
+                  "noise before STX, pause of 40 ms"},
+        FaultCase{"garbage", only([](Faults& f) { f.garbage = true; }),
+                  "\x7F\x15garbage\xFF\x00\x80\x03"s, 0, 0, "garbage"},
+        // Garbage has no STX: the pause comes after its first two bytes.
+        FaultCase{"garbage_with_pause",
+                  only([](Faults& f) {
+                    f.garbage = true;
+                    f.pause_ms = 10;
+                  }),
+                  "\x7F\x15garbage\xFF\x00\x80\x03"s, 2, 10, "garbage, pause of 10 ms"},
+        FaultCase{"flood", only([](Faults& f) { f.flood = true; }),
+                  "\x02\x31"s + std::string(248, 'U'), 0, 0, "flood without ETX"},
+        FaultCase{"flood_as_terminal_2",
+                  only([](Faults& f) {
+                    f.flood = true;
+                    f.wrong_address = true;
+                  }),
+                  "\x02\x32"s + std::string(248, 'U'), 0, 0, "wrong address, flood without ETX"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultInjector, SilentSendsNothing) {
@@ -71,7 +88,7 @@ TEST(FaultInjector, SilentSendsNothing) {
 TEST(FaultInjector, OnlyRequestsWithThePrefix) {
   Faults faults;
   faults.silent = true;
-  faults.only_on = "!C";
+  faults.only_on = {"!C"};
   FaultInjector injector(faults);
   EXPECT_TRUE(injector.shape("\"C", '1', "(", '0').has_value());
   EXPECT_TRUE(injector.shape("!D", '1', "\x06", '0').has_value());
@@ -81,13 +98,52 @@ TEST(FaultInjector, OnlyRequestsWithThePrefix) {
 TEST(FaultInjector, OnlyTheFirstCountReplies) {
   Faults faults;
   faults.silent = true;
-  faults.only_on = "Z";
+  faults.only_on = {"Z"};
   faults.count = 2;
   FaultInjector injector(faults);
   EXPECT_TRUE(injector.shape("V", '1', "@@@@", '0').has_value());
   EXPECT_FALSE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
   EXPECT_FALSE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
   EXPECT_TRUE(injector.shape("Z", '1', "\x11" "0", '0').has_value());
+}
+
+TEST(FaultInjector, EachPrefixHasItsOwnCount) {
+  Faults faults;
+  faults.silent = true;
+  faults.only_on = {"V", "SB", "!"};
+  faults.count = 1;
+  FaultInjector injector(faults);
+  const struct {
+    const char* payload;
+    bool answered;
+  } replies[] = {{"Z", true}, {"V", false}, {"V", true},  {"SA", true}, {"SB", false},
+                 {"SB", true}, {"!C", false}, {"!M0001", true}, {"\"C", true}};
+  for (const auto& r : replies)
+    EXPECT_EQ(injector.shape(r.payload, '1', "\x06", '0').has_value(), r.answered) << r.payload;
+}
+
+TEST(VanishPoint, NeverWithoutOptions) {
+  VanishPoint vanish{Faults{}};
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(vanish.reached("V"));
+}
+
+TEST(VanishPoint, AfterSoManyRequests) {
+  Faults faults;
+  faults.vanish_after = 2;
+  VanishPoint vanish(faults);
+  EXPECT_FALSE(vanish.reached("Z"));
+  EXPECT_FALSE(vanish.reached("V"));
+  EXPECT_TRUE(vanish.reached("X0112310193"));
+  faults.vanish_after = 0;
+  EXPECT_TRUE(VanishPoint(faults).reached("Z"));
+}
+
+TEST(VanishPoint, AtTheFirstRequestWithThePrefix) {
+  Faults faults;
+  faults.vanish_on = "!E";
+  VanishPoint vanish(faults);
+  for (const char* before : {"Z", "!C", "!M0001", "\"E"}) EXPECT_FALSE(vanish.reached(before));
+  EXPECT_TRUE(vanish.reached("!E"));
 }
 
 }  // namespace

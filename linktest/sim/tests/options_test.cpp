@@ -19,6 +19,9 @@ TEST(Options, Defaults) {
   EXPECT_EQ(o.scenario.pumps[0].status, '(');
   EXPECT_FALSE(o.faults.silent);
   EXPECT_FALSE(o.faults.count.has_value());
+  EXPECT_TRUE(o.faults.only_on.empty());
+  EXPECT_FALSE(o.faults.vanish_after.has_value());
+  EXPECT_TRUE(o.faults.vanish_on.empty());
 }
 
 TEST(Options, ScenarioAndFaults) {
@@ -28,7 +31,8 @@ TEST(Options, ScenarioAndFaults) {
                            "--pump2-end-after=never", "--pump2-volume", "0", "--silent",
                            "--bad-checksum", "--wrong-address", "--noise", "--cut-short",
                            "--pause", "150", "--fault-on", "!C", "--fault-count", "3",
-                           "/dev/ttyUSB0"});
+                           "--garbage", "--flood", "--fault-on=V", "--vanish-after", "12",
+                           "--vanish-on", "SB", "/dev/ttyUSB0"});
   EXPECT_FALSE(o.pacing);
   EXPECT_EQ(o.scenario.status, "@AC_");
   EXPECT_EQ(o.scenario.track, ";123=45?");
@@ -43,7 +47,10 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_TRUE(o.faults.silent && o.faults.bad_checksum && o.faults.wrong_address &&
               o.faults.noise && o.faults.cut_short);
   EXPECT_EQ(o.faults.pause_ms, 150);
-  EXPECT_EQ(o.faults.only_on, "!C");
+  EXPECT_TRUE(o.faults.garbage && o.faults.flood);
+  EXPECT_EQ(o.faults.only_on, (std::vector<std::string>{"!C", "V"}));
+  EXPECT_EQ(o.faults.vanish_after, 12);
+  EXPECT_EQ(o.faults.vanish_on, "SB");
   EXPECT_EQ(o.faults.count, 3);
   EXPECT_EQ(o.device, "/dev/ttyUSB0");
 }
@@ -91,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--pump1-volume: expected a number from 0 to 99999, got \"100000\""},
         BadCase{{"--pump2-status", "()"},
                 "--pump2-status: expected one printable character, got \"()\""},
-        BadCase{{"--pause", "0"}, "--pause: expected a number from 1 to 60000, got \"0\""}),
+        BadCase{{"--pause", "0"}, "--pause: expected a number from 1 to 60000, got \"0\""},
+        BadCase{{"--vanish-after", "-1"},
+                "--vanish-after: expected a number from 0 to 1000000, got \"-1\""},
+        BadCase{{"--vanish-on", ""},
+                "--vanish-on: expected 1 to 99 printable characters, got \"\""},
+        BadCase{{"--garbage=1"}, "--garbage takes no value"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -205,6 +205,51 @@ TEST(SimProgram, IdleWaitingUsesNoProcessorTime) {
   EXPECT_TRUE(exited_cleanly(run.sim, 2s));
 }
 
+// After the simulator closes its end, the far end reads EIO (or end of file)
+// and writes fail: the pseudo-terminal is gone.
+void expect_line_gone(int fd) {
+  pollfd watched{fd, POLLIN, 0};
+  ASSERT_EQ(poll(&watched, 1, 2000), 1);
+  EXPECT_NE(watched.revents & POLLHUP, 0);
+  char byte;
+  const ssize_t got = read(fd, &byte, 1);
+  EXPECT_TRUE(got == 0 || (got < 0 && errno == EIO)) << got;
+  EXPECT_EQ(write(fd, status_request.data(), status_request.size()), -1);
+}
+
+TEST(SimProgram, VanishesAtTheChosenRequest) {
+  struct VanishCase {
+    std::vector<std::string> args;
+    std::vector<std::string> answered;  // requests answered before it vanishes
+    std::string last;                   // the request that finds it gone
+  };
+  const std::string card_start = "\x02\x31SA12\x03"s, card_poll = "\x02\x31SB22\x03"s;
+  const std::string ack_reply = "\x02\x31\x06\x30\x35\x30\x03"s;
+  const VanishCase cases[] = {
+      {{"--vanish-after", "0"}, {}, status_request},
+      {{"--vanish-after", "2"}, {status_request, card_start}, card_poll},
+      {{"--vanish-on", "SB"}, {status_request, card_start, status_request}, card_poll},
+  };
+  for (const VanishCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.push_back("--no-pacing");
+    RunningSim run(args);
+    const int fd = open_far_end(run.far_end);
+    ASSERT_GE(fd, 0);
+    for (const std::string& request : c.answered)
+      EXPECT_EQ(transact(fd, request), request == card_start ? ack_reply : status_reply);
+    ASSERT_EQ(write(fd, c.last.data(), c.last.size()), static_cast<ssize_t>(c.last.size()));
+    expect_line_gone(fd);
+    close(fd);
+    EXPECT_TRUE(exited_cleanly(run.sim, 2s));
+    const std::string log = run.log();
+    EXPECT_NE(log.find("vanishing: the line is closed instead of an answer\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("the terminal has vanished; ending\n"), std::string::npos) << log;
+  }
+}
+
 TEST(SimProgram, ServesADeviceGivenByName) {
   // A pseudo-terminal of the test's own stands for the serial device.
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
