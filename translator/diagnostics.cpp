@@ -1,12 +1,14 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "state.h"
 
 namespace {
 
-// Messages by error number; 4, 5, 6, 8 and 9 serve checks of our own.
+// Messages by error number; 4, 5, 6, 8, 9 and 33 serve checks of our own.
 const char* const kMessages[] = {
     "errore sconosciuto",
     "troppi argomenti - ignorati",
@@ -41,11 +43,25 @@ const char* const kMessages[] = {
     "nome file errato",
     "espressione errata",
     "usare '_' davanti alle costanti numeriche di compilazione",
+    "numero di linea oltre 32767",
 };
 
 // The rest of the line from the cursor.
-const char* rest_of_line(const Translator& t) {
-  return t.line.c_str() + std::min(t.source, t.line.size());
+std::string_view rest_of_line(const Translator& t) {
+  return t.line.view().substr(std::min(t.source, t.line.size()));
+}
+
+// The line, the token and the rest of the line go out as the bytes they
+// hold, so that a NUL byte in the source cannot cut them.
+std::string heading_tail(const Translator& t, const char* arrow) {
+  std::string text(t.line.view());
+  text += arrow;
+  text += ' ';
+  text += t.token.view();
+  text += ' ';
+  text += rest_of_line(t);
+  text += "Errore: ";
+  return text;
 }
 
 }  // namespace
@@ -58,15 +74,14 @@ const char* error_message(int er_cod) {
 
 void error(Translator& t, int16_t er_cod) {
   if (er_cod > 10) {
-    t.con.printf("\n%s %d: %s", t.file_included.c_str(), t.source_line, t.line.c_str());
-    t.con.printf("-> %s %s", t.token.c_str(), rest_of_line(t));
-    t.con.printf("Errore: ");
+    t.con.printf("\n%s %d: ", t.file_included.c_str(), t.source_line);
+    t.con.write(heading_tail(t, "->"));
   }
   bool to_listing = t.list == 1 && t.lst_fp;
   if (to_listing) {
-    t.lst_fp->printf("\nlinea %d: %s", t.line_c, t.line.c_str());
-    t.lst_fp->printf(">> %s %s", t.token.c_str(), rest_of_line(t));
-    t.lst_fp->printf("Errore: ");
+    t.lst_fp->printf("\nlinea %d: ", t.line_c);
+    std::string tail = heading_tail(t, ">>");
+    t.lst_fp->write(tail.data(), tail.size());
   }
   const char* message = error_message(er_cod);
   t.con.printf("%s\n\n", message);

@@ -30,3 +30,4 @@ constexpr int16_t kErrNumberTooLong = 6;    // compile-time number over 31 digit
 constexpr int16_t kErrOutputLineTooLong = 8;  // record over 127 bytes, listing line over 128
 constexpr int16_t kErrSymbolTableFull = 9;  // 400th declaration
 constexpr int16_t kErrIdentExpected = 10;   // a name position without a name
+constexpr int16_t kErrLineNumberTooHigh = 33;  // a record numbered past 32767

@@ -219,7 +219,10 @@ void include_file(Translator& t) {
   std::string_view quoted = t.token.view();
   std::string_view name = quoted.substr(1, quoted.size() - 2);
   // The name must fit file_included whole (an 8.3 name).
+  // The name must fit file_included whole (an 8.3 name); a NUL byte would
+  // cut it to the name of another file.
   if (name.size() > decltype(t.file_included)::max_len) fatal(t, kErrBadFileName);
+  if (name.find('\0') != std::string_view::npos) fatal(t, kErrBadFileName);
   t.file_included = name;
   auto stream = InStream::open(std::string(name));
   if (!stream) fatal(t, kErrIncludeNotFound);

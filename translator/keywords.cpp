@@ -113,13 +113,34 @@ int ld_tab(Translator& t, const char* file_to_read) {
   return 0;
 }
 
-int srch_rw(const Translator& t) {
-  for (int i = 1; i <= kMaxKeywords; ++i) {
-    const Text<30>& id = t.rw_tab[i].id;
-    if (id.empty()) break;  // the end of the table; an empty token never matches
-    if (equal_ignoring_case(t.token.view(), id.view())) return i;
+namespace {
+
+uint32_t folded_hash(std::string_view name) { return name_hash(name, fold_case); }
+
+// The slot of the first entry spelled like name in any letter case.
+std::size_t keyword_slot(const Translator& t, std::string_view name) {
+  return t.keyword_index.slot_for(folded_hash(name), [&](int16_t entry) {
+    return equal_ignoring_case(t.rw_tab[entry].id.view(), name);
+  });
+}
+
+// Adds the entries appended since the last lookup, up to the first empty
+// one (the end of the table); of equal keywords the first stays.
+void update_keyword_index(Translator& t) {
+  TableIndex<512>& index = t.keyword_index;
+  while (index.indexed < kMaxKeywords && !t.rw_tab[index.indexed + 1].id.empty()) {
+    int16_t entry = ++index.indexed;
+    std::size_t slot = keyword_slot(t, t.rw_tab[entry].id.view());
+    if (index.slots[slot] == 0) index.slots[slot] = entry;
   }
-  return 0;
+}
+
+}  // namespace
+
+int srch_rw(Translator& t) {
+  update_keyword_index(t);
+  if (t.token.empty()) return 0;  // no entry has an empty id in the table's span
+  return t.keyword_index.slots[keyword_slot(t, t.token.view())];
 }
 
 void disp_tab1(Translator& t, int n_lin) {

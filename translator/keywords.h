@@ -12,8 +12,9 @@ int ld_tab(Translator& t, const char* file_to_read);
 // leaves pointer on the character that ended the field.
 int16_t konst(Translator& t, const char*& pointer);
 
-// Index (1..199) of the keyword equal to token ignoring letter case, or 0.
-int srch_rw(const Translator& t);
+// Index (1..199) of the keyword equal to token ignoring letter case, or 0:
+// the first such entry of the table, found through its hash index.
+int srch_rw(Translator& t);
 
 // Screen dump of entries 1 .. n_lin - 1.
 void disp_tab1(Translator& t, int n_lin);

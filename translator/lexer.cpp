@@ -40,7 +40,7 @@ bool read_into_line(Translator& t, bool* cut) {
 
 void copy_comment_to_listing(Translator& t) {
   if (t.xlist == 1 && t.pass == 2 && t.ignore == 0 && t.lst_fp)
-    t.lst_fp->printf("%s", t.line.c_str());
+    t.lst_fp->write(t.line.c_str(), t.line.size());
 }
 
 // A next line beginning with '&' continues the current one: its text after

@@ -149,7 +149,16 @@ void do_procedure(Translator& t) {
 
 // ---- Line end ---------------------------------------------------------
 
+// A line number past 32767 has wrapped to a negative one: the program
+// leaves the range of its format (labels would read as "-32766").
+void check_line_number(Translator& t) {
+  if (t.line_c >= 0 || t.line_number_overflow) return;
+  t.line_number_overflow = true;
+  error(t, kErrLineNumberTooHigh);
+}
+
 void end_line(Translator& t) {
+  check_line_number(t);
   if (t.obj_overflow || t.lst_overflow) error(t, kErrOutputLineTooLong);
   finish_record(t);
   end_listing_line(t);
@@ -299,9 +308,9 @@ void compile_character(Translator& t) {
   char first = t.tok_nam[0];
   if (first == '"') {
     genco_c(t, '"');
-    genco_s(t, t.token.c_str());
+    genco_s(t, t.token.view());
     genco_c(t, '"');
-    genlist_s(t, t.token.c_str());
+    genlist_s(t, t.token.view());
     return;
   }
   genco_c(t, character_code(first));

@@ -1,12 +1,30 @@
 #include "listing.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "state.h"
 
 namespace {
 
-constexpr const char* kSymbolRow = "%-2s %-20s %-20s %c %5d %-20s\n";
+// A text left-aligned in width characters, longer ones whole.
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+// One row "%-2s %-20s %-20s %c %5d %-20s\n", built from the texts' bytes
+// so that a NUL in a constant's value cannot cut the row.
+void write_symbol_row(OutStream& out, std::string_view name, const tab2& e,
+                      std::string_view value) {
+  char kind_and_line[16];
+  std::snprintf(kind_and_line, sizeof kind_and_line, " %c %5d ", e.typ, e.line);
+  std::string row = padded(name, 2) + " " + padded(e.id.view(), 20) + " " +
+                    padded(e.proc.view(), 20) + kind_and_line + padded(value, 20) + "\n";
+  out.write(row.data(), row.size());
+}
 
 bool listing_open(const Translator& t) { return t.list == 1 && t.lst_fp != nullptr; }
 
@@ -23,8 +41,8 @@ void genlist_c(Translator& t, char ch) {
   t.lst_buf.push_back(ch);
 }
 
-void genlist_s(Translator& t, const char* string) {
-  for (const char* p = string; *p; ++p) genlist_c(t, *p);
+void genlist_s(Translator& t, std::string_view string) {
+  for (char c : string) genlist_c(t, c);
 }
 
 void genlist_i(Translator& t, uint16_t word) {
@@ -39,7 +57,8 @@ void end_listing_line(Translator& t) {
 }
 
 void write_listing_line(Translator& t) {
-  if (listing_open(t)) t.lst_fp->printf("%s", t.lst_buf.c_str());
+  // Written as the bytes it holds: a NUL from the source must not cut it.
+  if (listing_open(t)) t.lst_fp->write(t.lst_buf.c_str(), t.lst_buf.size());
 }
 
 void disp_tab2(Translator& t, int n_lin) {
@@ -51,8 +70,7 @@ void disp_tab2(Translator& t, int n_lin) {
       t.lst_fp->printf("\nLEGGENDA: V=variab; C=cost.num; S=cost.stringa; L=etichetta\n");
       return;
     }
-    t.lst_fp->printf(kSymbolRow, e.Tsym.c_str(), e.id.c_str(), e.proc.c_str(), e.typ, e.line,
-                     e.kval.c_str());
+    write_symbol_row(*t.lst_fp, e.Tsym.view(), e, e.kval.view());
   }
 }
 
@@ -61,8 +79,8 @@ void gensym(Translator& t, int n_lin) {
   t.sym_fp->printf("%d\n", n_lin);
   for (int i = 1; i <= last_entry(n_lin); ++i) {
     const tab2& e = t.us_tab[i];
-    const char* name = e.Tsym.empty() ? "00" : e.Tsym.c_str();
-    const char* value = e.kval.empty() ? "\"\"" : e.kval.c_str();
-    t.sym_fp->printf(kSymbolRow, name, e.id.c_str(), e.proc.c_str(), e.typ, e.line, value);
+    std::string_view name = e.Tsym.empty() ? "00" : e.Tsym.view();
+    std::string_view value = e.kval.empty() ? "\"\"" : e.kval.view();
+    write_symbol_row(*t.sym_fp, name, e, value);
   }
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Translator;
 
 constexpr int kMaxListingLine = 128;  // characters before the LF
 
 void genlist_c(Translator& t, char ch);
-void genlist_s(Translator& t, const char* string);
+void genlist_s(Translator& t, std::string_view string);
 void genlist_i(Translator& t, uint16_t word);
 
 // Ends the listing line with its LF. The append functions stop at 128

@@ -57,9 +57,10 @@ void genco_a(Translator& t, int16_t word) {
   for (const char* p = digits; *p; ++p) genco_c(t, static_cast<uint8_t>(*p));
 }
 
-void genco_s(Translator& t, const char* string) {
-  if (*string == '\0') return;
-  for (const char* p = string + 1; *p && *p != '"'; ++p) genco_c(t, static_cast<uint8_t>(*p));
+// Every byte between the quotes, a NUL included.
+void genco_s(Translator& t, std::string_view string) {
+  for (std::size_t i = 1; i < string.size() && string[i] != '"'; ++i)
+    genco_c(t, static_cast<uint8_t>(string[i]));
 }
 
 void finish_record(Translator& t) {

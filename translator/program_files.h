@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Translator;
 
@@ -10,7 +11,7 @@ constexpr int kMaxRecord = 127;
 void genco_c(Translator& t, uint8_t byte);
 void genco_i(Translator& t, uint16_t word);
 void genco_a(Translator& t, int16_t word);
-void genco_s(Translator& t, const char* string);
+void genco_s(Translator& t, std::string_view string);
 
 // Closes the record being built: CR, NUL, and its length into byte 0.
 // Appends stop at the 127-byte limit (setting obj_overflow), so the

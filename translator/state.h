@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fixed_text.h"
+#include "table_index.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -91,6 +92,14 @@ struct Translator {
   // record and listing line being built, reset at the start of each line.
   bool obj_overflow = false;
   bool lst_overflow = false;
+  // Set once a record numbered past 32767 has been reported (error 33).
+  bool line_number_overflow = false;
+
+  // Hash indexes over the two tables (symbols.cpp, keywords.cpp); they give
+  // the results of the linear scans, newest-first and first-match.
+  TableIndex<1024> symbol_index;
+  std::array<int16_t, kSymbolTableSize> older_same_name{};  // chain per name
+  TableIndex<512> keyword_index;
 
   // The calendar clock, replaceable in tests.
   std::time_t (*clock)() = [] { return std::time(nullptr); };

@@ -22,12 +22,28 @@ void stamp_if_asked(Translator& t, tab2& entry) {
   t.con.printf("%s  %s\n", entry.id.c_str(), entry.kval.c_str());
 }
 
+std::size_t name_slot(const Translator& t, std::string_view name) {
+  return t.symbol_index.slot_for(name_hash(name, [](char c) { return c; }),
+                                 [&](int16_t entry) { return t.us_tab[entry].id.view() == name; });
+}
+
+// Adds the entries made since the last lookup: each name's slot holds its
+// newest entry, which links to the next older one of the same name.
+void update_symbol_index(Translator& t) {
+  TableIndex<1024>& index = t.symbol_index;
+  if (t.usymb_idx < index.indexed) index.clear();
+  while (index.indexed < t.usymb_idx) {
+    int16_t entry = ++index.indexed;
+    std::size_t slot = name_slot(t, t.us_tab[entry].id.view());
+    t.older_same_name[entry] = index.slots[slot];
+    index.slots[slot] = entry;
+  }
+}
+
 // Index of the newest entry named name in scope, or 0.
 int16_t find_in_scope(const Translator& t, std::string_view name, std::string_view scope) {
-  for (int16_t i = t.usymb_idx; i >= 1; --i) {
-    const tab2& e = t.us_tab[i];
-    if (e.id.view() == name && e.proc.view() == scope) return i;
-  }
+  for (int16_t i = t.symbol_index.slots[name_slot(t, name)]; i != 0; i = t.older_same_name[i])
+    if (t.us_tab[i].proc.view() == scope) return i;
   return 0;
 }
 
@@ -67,6 +83,7 @@ void add_symb(Translator& t) {
 }
 
 int16_t srch_symb(Translator& t) {
+  update_symbol_index(t);
   std::string_view name = t.token.view();
   if (t.SrchProc == 1) {
     t.SrchProc = 0;

@@ -91,7 +91,8 @@ TEST(Diagnostics, EveryNumberHasAText) {
   }
   EXPECT_STREQ(error_message(1), "troppi argomenti - ignorati");
   EXPECT_STREQ(error_message(32), "usare '_' davanti alle costanti numeriche di compilazione");
-  EXPECT_STREQ(error_message(0), error_message(33));
+  EXPECT_STREQ(error_message(33), "numero di linea oltre 32767");
+  EXPECT_STREQ(error_message(0), error_message(34));
 }
 
 TEST(Diagnostics, AbortPromptsWaitsAndEndsWithCodeOne) {

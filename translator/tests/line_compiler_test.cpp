@@ -456,12 +456,19 @@ TEST(OutputLimits, ListingIsNotCutWithoutListing) {
   EXPECT_EQ(p.t.err_count, 0);
 }
 
+// The record keeps the unsigned number; the first line past 32767 is
+// reported once (error 33), since labels there would read as negative.
 TEST(LineNumbers, Above32767TheRecordCarriesTheUnsignedNumber) {
-  Pass2 p("PRINT\nPRINT\n#END\n");
+  Pass2 p("PRINT\nPRINT\nPRINT\n#END\n");
   p.t.line_c = 32760;
   p.run();
-  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(32760, {0x80}), record(32770, {0x80})}));
-  EXPECT_EQ(p.listing(), "32760 PRINT \r\n32770 PRINT \r\n");
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(32760, {0x80}), record(32770, {0x80}),
+                                           record(32780, {0x80})}));
+  EXPECT_EQ(p.listing(),
+            "32760 PRINT \r\n"
+            "\r\nlinea -32766: PRINT\r\n>> PRINT Errore: numero di linea oltre 32767\r\n\r\n"
+            "32770 PRINT \r\n32780 PRINT \r\n");
+  EXPECT_EQ(p.t.err_count, 1);
 }
 
 }  // namespace
