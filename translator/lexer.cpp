@@ -21,15 +21,17 @@ bool at_end_of_text(const Translator& t) { return t.source >= t.line.size(); }
 // keeping at most kMaxLine characters before it; the excess is dropped.
 // Returns false when the input had nothing left.
 bool read_into_line(Translator& t, bool* cut) {
-  int c = t.inp_fp->getc();
-  if (c == EOF) return false;
-  for (; c != EOF && c != '\n'; c = t.inp_fp->getc()) {
-    if (t.line.size() < static_cast<std::size_t>(kMaxLine))
-      t.line.push_back(static_cast<char>(c));
-    else
-      *cut = true;
+  std::string_view text = t.inp_fp->read_line();
+  if (text.empty()) return false;
+  bool has_newline = text.back() == '\n';
+  if (has_newline) text.remove_suffix(1);
+  std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
+  if (text.size() > room) {
+    *cut = true;
+    text = text.substr(0, room);
   }
-  if (c == '\n') t.line.push_back('\n');
+  t.line.append(text);
+  if (has_newline) t.line.push_back('\n');
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -46,9 +47,10 @@ void genlist_s(Translator& t, std::string_view string) {
 }
 
 void genlist_i(Translator& t, uint16_t word) {
+  if (t.list == 0) return;
   char digits[8];
-  std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(word));
-  genlist_s(t, digits);
+  auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(word)).ptr;
+  genlist_s(t, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void end_listing_line(Translator& t) {

@@ -1,5 +1,7 @@
 #include "program_files.h"
 
+#include <charconv>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,8 +55,8 @@ void genco_i(Translator& t, uint16_t word) {
 
 void genco_a(Translator& t, int16_t word) {
   char digits[8];
-  std::snprintf(digits, sizeof digits, "%d", word);
-  for (const char* p = digits; *p; ++p) genco_c(t, static_cast<uint8_t>(*p));
+  const char* end = std::to_chars(digits, digits + sizeof digits, word).ptr;
+  for (const char* p = digits; p < end; ++p) genco_c(t, static_cast<uint8_t>(*p));
 }
 
 // Every byte between the quotes, a NUL included.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Finds the file that a DOS-style name stands for: `name` itself when it
@@ -28,7 +29,10 @@ class InStream {
   // them, into buf with a terminating NUL (as fgets). Returns the number of
   // characters stored; 0 at the end of the input.
   std::size_t gets(char* buf, std::size_t size);
-  int getc();          // next character, or EOF
+  // The rest of the current line, its LF included (none at the end of the
+  // input); empty at the end of the input.
+  std::string_view read_line();
+  int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
   void ungetc(int c);  // pushes back the character just read
   void rewind();
   bool close();  // false when closing failed

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -14,15 +15,20 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Turns raw file bytes into what a DOS text-mode read delivers.
-std::vector<unsigned char> from_text_mode(const std::string& raw) {
+// Turns raw file bytes into what a DOS text-mode read delivers: the file
+// ends at a byte 0x1A, and CR LF becomes LF (a lone CR stays).
+std::vector<unsigned char> from_text_mode(std::string_view raw) {
+  raw = raw.substr(0, raw.find('\x1A'));
   std::vector<unsigned char> out;
   out.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(raw[i]);
-    if (c == 0x1A) break;
-    if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    out.push_back(c);
+  while (!raw.empty()) {
+    std::size_t cr = raw.find('\r');
+    std::string_view plain = raw.substr(0, cr);
+    out.insert(out.end(), plain.begin(), plain.end());
+    if (cr == std::string_view::npos) break;
+    bool before_lf = cr + 1 < raw.size() && raw[cr + 1] == '\n';
+    if (!before_lf) out.push_back('\r');
+    raw.remove_prefix(cr + 1);
   }
   return out;
 }
@@ -78,7 +84,14 @@ std::size_t InStream::gets(char* buf, std::size_t size) {
   return n;
 }
 
-int InStream::getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }
+std::string_view InStream::read_line() {
+  const unsigned char* start = data_.data() + pos_;
+  std::size_t left = data_.size() - pos_;
+  const void* lf = std::memchr(start, '\n', left);
+  std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) + 1 : left;
+  pos_ += n;
+  return {reinterpret_cast<const char*>(start), n};
+}
 
 void InStream::ungetc(int c) {
   if (c != EOF && pos_ > 0) --pos_;
