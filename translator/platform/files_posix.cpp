@@ -85,6 +85,7 @@ std::size_t InStream::gets(char* buf, std::size_t size) {
 }
 
 std::string_view InStream::read_line() {
+  if (pos_ >= data_.size()) return {};
   const unsigned char* start = data_.data() + pos_;
   std::size_t left = data_.size() - pos_;
   const void* lf = std::memchr(start, '\n', left);

@@ -302,6 +302,14 @@ TEST(GetLine, EndOfInputAbortsWithTheMessage) {
   EXPECT_EQ(r.t.err_count, 0);
 }
 
+TEST(GetLine, EmptyInputIsTheIrregularEnd) {
+  for (const char* text : {"", "\x1A", "\x1A" "x\n"}) {
+    Reader r(text);
+    EXPECT_THROW(get_line(r.t), RunEnd) << text;
+    EXPECT_EQ(r.screen.out.rfind("Raggiunta la fine del file sorgente in modo irregolare\n", 0), 0u);
+  }
+}
+
 TEST(GetLine, TextModeReadingOfCrLfAndCtrlZ) {
   Reader r("a\r\nb\rc\r\n\x1A" "d\n");
   get_line(r.t);
