@@ -23,11 +23,41 @@ void error(Translator& t, int16_t er_cod);
 // The message text of an error number (never unset).
 const char* error_message(int er_cod);
 
-// Error numbers not used by the original table, given to our own checks.
-constexpr int16_t kErrLineTooLong = 4;      // source line over 510 characters
-constexpr int16_t kErrStringTooLong = 5;    // string constant over 117 characters
-constexpr int16_t kErrNumberTooLong = 6;    // compile-time number over 31 digits
-constexpr int16_t kErrOutputLineTooLong = 8;  // record over 127 bytes, listing line over 128
-constexpr int16_t kErrSymbolTableFull = 9;  // 400th declaration
-constexpr int16_t kErrIdentExpected = 10;   // a name position without a name
-constexpr int16_t kErrLineNumberTooHigh = 33;  // a record numbered past 32767
+// The error numbers, in the order of the message table in diagnostics.cpp.
+// 4, 5, 6, 8, 9 and 33 serve checks of our own; 10 has its message but was
+// never raised by the original.
+enum : int16_t {
+  kErrTooManyArguments = 1,
+  kErrSourceNotFound = 2,
+  kErrCannotCreate = 3,
+  kErrLineTooLong = 4,        // source line over 510 characters
+  kErrStringTooLong = 5,      // string constant over 117 characters
+  kErrNumberTooLong = 6,      // compile-time number over 31 digits
+  kErrKeywordFile = 7,
+  kErrOutputLineTooLong = 8,  // record over 127 bytes, listing line over 128
+  kErrSymbolTableFull = 9,    // 400th declaration
+  kErrIdentExpected = 10,     // a name position without a name
+  kErrUndeclared = 11,
+  kErrInternal = 12,
+  kErrNoVariableNames = 13,
+  kErrUnknownDirective = 14,
+  kErrRedefined = 15,
+  kErrEndExpected = 16,
+  kErrUnterminatedString = 17,
+  kErrEqualsExpected = 18,
+  kErrStringExpected = 19,
+  kErrConstantTooLong = 20,
+  kErrNoFastNames = 21,
+  kErrNumberTooLarge = 22,
+  kErrConstantExpected = 23,
+  kErrKindNotAllowed = 24,
+  kErrEndifExpected = 25,
+  kErrNestedIf = 26,
+  kErrNestedInclude = 27,
+  kErrIncludeNotFound = 28,
+  kErrEndincludeAlone = 29,
+  kErrBadFileName = 30,
+  kErrBadExpression = 31,
+  kErrPlainNumber = 32,
+  kErrLineNumberTooHigh = 33,  // a record numbered past 32767
+};

@@ -12,19 +12,6 @@
 
 namespace {
 
-constexpr int16_t kErrUnknownDirective = 14;
-constexpr int16_t kErrRedefined = 15;
-constexpr int16_t kErrEndExpected = 16;
-constexpr int16_t kErrEqualsExpected = 18;
-constexpr int16_t kErrStringExpected = 19;
-constexpr int16_t kErrConstantTooLong = 20;
-constexpr int16_t kErrEndifExpected = 25;
-constexpr int16_t kErrNestedIf = 26;
-constexpr int16_t kErrNestedInclude = 27;
-constexpr int16_t kErrIncludeNotFound = 28;
-constexpr int16_t kErrEndincludeAlone = 29;
-constexpr int16_t kErrBadFileName = 30;
-
 constexpr std::size_t kMaxValueText = 40;  // quotes included
 constexpr int16_t kSecondPageLine = 18000;
 

@@ -45,14 +45,14 @@ bool derive_names(Translator& t, const char* argument) {
 
 std::unique_ptr<OutStream> create_output(Translator& t, const Text<13>& name, bool text_mode) {
   auto stream = OutStream::create(name.c_str(), text_mode);
-  if (!stream) error(t, 3);
+  if (!stream) error(t, kErrCannotCreate);
   return stream;
 }
 
 void open_streams(Translator& t) {
   t.inp_fp = InStream::open(t.file_in.c_str());
   if (!t.inp_fp) {
-    error(t, 2);
+    error(t, kErrSourceNotFound);
     abort_compile(t);
   }
   t.obj_fp = create_output(t, t.file_obj, false);
@@ -79,7 +79,7 @@ int translate(Translator& t, int argc, const char* const* argv) {
     print_usage(t);
     return 1;
   }
-  if (argc > 3) error(t, 1);
+  if (argc > 3) error(t, kErrTooManyArguments);
   if (argc >= 3 && is_switch(argv[2], "/l")) {
     t.list = 1;
     t.xlist = 0;

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int16_t kErrUndeclared = 11;
-constexpr int16_t kErrConstantExpected = 23;
-constexpr int16_t kErrBadExpression = 31;
-constexpr int16_t kErrPlainNumber = 32;
-
 // Every operation is made in 32 bits and keeps the low 16.
 int16_t wrap(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 

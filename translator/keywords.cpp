@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int16_t kErrKeywordFile = 7;
 constexpr std::size_t kLineBuffer = 512;  // a line holds at most 511 characters
 constexpr std::size_t kMaxField = 9;
 constexpr int kMaxKeywords = kKeywordTableSize - 1;

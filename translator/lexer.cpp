@@ -101,7 +101,7 @@ void read_string(Translator& t) {
   get_char(t);
   while (t.next_ch != '"') {
     if (at_newline(t)) {
-      error(t, 17);
+      error(t, kErrUnterminatedString);
       if (cut) error(t, kErrStringTooLong);
       return;
     }
@@ -152,7 +152,7 @@ void read_number(Translator& t) {
   }
   if (cut) error(t, kErrNumberTooLong);
   if (value > 65536) {
-    error(t, 22);
+    error(t, kErrNumberTooLarge);
     value = 0;
   }
   t.tok_val = static_cast<uint16_t>(value % 65536);
@@ -166,7 +166,7 @@ void read_underscore(Translator& t) {
     t.tok_nam.assign("NUM");
     t.tok_cod = TK_NUMREF;
   } else {
-    error(t, 23);
+    error(t, kErrConstantExpected);
   }
 }
 

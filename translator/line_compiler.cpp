@@ -17,16 +17,6 @@ namespace {
 constexpr int16_t kIgnoreOff = 0;
 constexpr int16_t kIgnoreSkip = 1;
 constexpr int16_t kIgnoreNoComments = 999;
-
-constexpr int16_t kErrUndeclared = 11;
-constexpr int16_t kErrInternal = 12;
-constexpr int16_t kErrConstantExpected = 23;
-constexpr int16_t kErrKindNotAllowed = 24;
-constexpr int16_t kErrNestedInclude = 27;
-constexpr int16_t kErrIncludeNotFound = 28;
-constexpr int16_t kErrEndincludeAlone = 29;
-constexpr int16_t kErrBadFileName = 30;
-
 constexpr int16_t kPage2FirstLine = 18000;
 constexpr std::size_t kValueScanEnd = 39;    // last position of kval looked at
 constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name

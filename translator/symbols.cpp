@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int16_t kErrNoVariableNames = 13;
-constexpr int16_t kErrNoFastNames = 21;
 constexpr int kMaxSymbols = kSymbolTableSize - 1;  // entry 0 stays empty
 constexpr std::string_view kStampText = "\"STAMP\"";
 
