@@ -2,19 +2,10 @@
 
 #include <cstdint>
 
+#include "operator_codes.h"
+
 namespace {
 
-struct FixedCode {
-  uint8_t code;
-  const char* text;
-};
-
-// The operator bytes of the line compiler; &H is the pair 0xD7 0xCE.
-constexpr FixedCode kOperators[] = {
-    {0xE0, "("}, {0xE2, "*"}, {0xE3, "+"},  {0xE5, "-"},  {0xE7, "/"},  {0xEF, ">="},
-    {0xF0, "<="}, {0xF1, "<>"}, {0xF4, "<"}, {0xF5, "="}, {0xF6, ">"},
-};
-constexpr uint8_t kHexPrefix[2] = {0xD7, 0xCE};
 constexpr uint8_t kQuote = 0x22;
 constexpr uint8_t kNumber = 0x5F;
 
@@ -36,6 +27,23 @@ const tab1* match_keyword(const std::array<tab1, kKeywordTableSize>& rw_tab, std
     if (!two_byte || (i + 1 < s.size() && low(e.cod2) == at(s, i + 1))) return &e;
   }
   return nullptr;
+}
+
+// &H, the one operator of two code bytes, at i.
+const OperatorCode* two_byte_operator(std::string_view s, std::size_t i) {
+  for (const OperatorCode& op : kOperators)
+    if (op.count == 2 && i + 1 < s.size() && at(s, i) == op.bytes[0] && at(s, i + 1) == op.bytes[1])
+      return &op;
+  return nullptr;
+}
+
+// The text of a byte that is no keyword: its operator, or the byte itself.
+std::string one_byte_operator(uint8_t b) {
+  for (const OperatorCode& op : kOperators)
+    if (op.count == 1 && op.bytes[0] == b) return op.text;
+  for (const CharacterCode& c : kCharacters)
+    if (c.byte == b) return std::string(1, c.ch);
+  return std::string(1, static_cast<char>(b));
 }
 
 }  // namespace
@@ -62,8 +70,8 @@ std::string detokenize(const std::array<tab1, kKeywordTableSize>& rw_tab, std::s
       i += 2;
       continue;
     }
-    if (b == kHexPrefix[0] && i + 1 < s.size() && at(s, i + 1) == kHexPrefix[1]) {
-      out += "&H";
+    if (const OperatorCode* op = two_byte_operator(s, i)) {
+      out += op->text;
       i += 2;
       continue;
     }
@@ -72,10 +80,7 @@ std::string detokenize(const std::array<tab1, kKeywordTableSize>& rw_tab, std::s
       i += 1;
       continue;
     }
-    const char* op = nullptr;
-    for (const auto& o : kOperators)
-      if (o.code == b) op = o.text;
-    out += op ? std::string(op) : std::string(1, static_cast<char>(b));
+    out += one_byte_operator(b);
     ++i;
   }
   return out;

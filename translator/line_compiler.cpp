@@ -8,6 +8,7 @@
 #include "keywords.h"
 #include "lexer.h"
 #include "listing.h"
+#include "operator_codes.h"
 #include "program_files.h"
 #include "state.h"
 #include "symbols.h"
@@ -253,19 +254,6 @@ void compile_number_ref(Translator& t) {
   emit_number(t);
 }
 
-struct OperatorCode {
-  const char* text;
-  uint8_t bytes[2];
-  int count;
-};
-
-constexpr OperatorCode kOperators[] = {
-    {"<>", {0xF1, 0}, 1},
-    {">=", {0xEF, 0}, 1},
-    {"<=", {0xF0, 0}, 1},
-    {"&H", {0xD7, 0xCE}, 2},
-};
-
 void compile_operator(Translator& t) {
   for (const OperatorCode& op : kOperators) {
     if (t.tok_nam.view() != op.text) continue;
@@ -275,17 +263,6 @@ void compile_operator(Translator& t) {
   }
   error(t, kErrInternal);
 }
-
-struct CharacterCode {
-  char ch;
-  uint8_t byte;
-};
-
-// Every other character stands for itself.
-constexpr CharacterCode kCharacters[] = {
-    {'(', 0xE0}, {'*', 0xE2}, {'+', 0xE3}, {'-', 0xE5},
-    {'/', 0xE7}, {'<', 0xF4}, {'=', 0xF5}, {'>', 0xF6},
-};
 
 uint8_t character_code(char c) {
   for (const CharacterCode& code : kCharacters)
