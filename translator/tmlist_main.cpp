@@ -85,8 +85,11 @@ bool read_whole(const std::string& name, std::string& bytes) {
 bool list_program(const Translator& t, const std::string& file, const std::string& bytes,
                   uint16_t first_line) {
   ProgramContents p = read_program(bytes, first_line);
-  for (const ProgramRecord& r : p.records)
-    std::printf("%u%s\n", r.line, detokenize(t.rw_tab, r.tokens).c_str());
+  for (const ProgramRecord& r : p.records) {
+    // Written as bytes: a NUL from the source must not cut the line.
+    std::string line = std::to_string(r.line) + detokenize(t.rw_tab, r.tokens) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   if (!p.time_text.empty()) std::printf("' built %s\n", p.time_text.c_str());
   for (const FileFault& f : p.faults)
     std::fprintf(stderr, "%s: offset %zu: %s\n", file.c_str(), f.offset, f.text.c_str());

@@ -11,6 +11,7 @@ namespace {
 using kaldo_test::read_file;
 using kaldo_test::run_kaldo;
 using kaldo_test::TempDir;
+namespace fs = std::filesystem;
 
 struct ToolRun {
   int code = -1;
@@ -70,6 +71,54 @@ TEST(Tmlist, RoundTripsTheListingLines) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("' built", 0) != 0) listed += line + "\n";
   EXPECT_EQ(listed, expected);
+}
+
+// The lines of a listing that stand for records: they begin with the line number.
+std::string record_lines_of_listing(const std::string& listing) {
+  std::string lines, line;
+  for (char c : listing) {
+    if (c == '\r') continue;
+    line += c;
+    if (c != '\n') continue;
+    if (std::isdigit(static_cast<unsigned char>(line[0]))) lines += line;
+    line.clear();
+  }
+  return lines;
+}
+
+std::string listed_lines(const std::string& out) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("' built", 0) != 0) lines += line + "\n";
+  return lines;
+}
+
+// Every fixture source and the example: what tmlist reads back from the
+// program files is what the kaldo listing showed for each record.
+TEST(Tmlist, RoundTripsEveryFixtureAndTheExample) {
+  const fs::path root(KALDO_SOURCE_DIR);
+  int sources = 0;
+  for (const fs::path folder : {root / "examples", root / "tests/fixtures/golden",
+                                root / "tests/fixtures/decl", root / "tests/fixtures/hostile"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".TME") continue;
+      // Its source bytes above 127 equal keyword codes: a record cannot tell
+      // such a byte from the keyword, and reads back as the keyword.
+      if (entry.path().stem() == "HIGHBYTE") continue;
+      TempDir dir;
+      for (const auto& file : fs::directory_iterator(folder))
+        fs::copy_file(file.path(), dir.path / file.path().filename());
+      if (!dir.exists("KALDO.OVL")) dir.add_keywords();
+      std::string base = entry.path().stem().string();
+      run_kaldo(dir, {base, "/l"});
+      if (!dir.exists(base + ".TXT")) continue;
+      auto r = run_tmlist(dir, base);
+      EXPECT_EQ(listed_lines(r.out), record_lines_of_listing(dir.read(base + ".TXT"))) << base;
+      ++sources;
+    }
+  }
+  EXPECT_GE(sources, 15);
 }
 
 TEST(Tmlist, SymbolTable) {
