@@ -71,33 +71,19 @@ Frame block_frame(Translator& t) {
   return Frame::kName;
 }
 
-void declare_name(Translator& t, char kind) {
+// Where reading goes on after one declaration of a block.
+enum class After { kSameLine, kNextLine, kEndBlock };
+
+After declare_name(Translator& t, char kind) {
   if (t.tok_cod != TK_IDENT) {
     error(t, kErrIdentExpected);
-    return;
+    return After::kSameLine;
   }
   int16_t found = srch_symb(t);
   if (found && t.us_tab[found].proc.view() == t.ThisProc.view()) error(t, kErrRedefined);
   t.type = kind;
   add_symb(t);
-}
-
-void name_block(Translator& t, char kind) {
-  get_line(t);
-  for (;;) {
-    switch (block_frame(t)) {
-      case Frame::kEnd:
-        return;
-      case Frame::kNextLine:
-        get_line(t);
-        break;
-      case Frame::kNextToken:
-        break;
-      case Frame::kName:
-        declare_name(t, kind);
-        break;
-    }
-  }
+  return After::kSameLine;
 }
 
 // Passes over the rest of the line (the cursor then stays on its end).
@@ -106,15 +92,13 @@ void skip_rest_of_line(Translator& t) {
   while (t.tok_cod != TK_CR);
 }
 
-enum class Constant { kSameLine, kNextLine, kEndBlock };
-
 // One constant: name, then '$' and a string, '=' and a string, or '=' and
 // an expression that takes the rest of the line.
-Constant declare_constant(Translator& t) {
+After declare_constant(Translator& t) {
   if (t.tok_cod != TK_IDENT) {
     error(t, kErrIdentExpected);
     skip_rest_of_line(t);
-    return Constant::kNextLine;
+    return After::kNextLine;
   }
   if (srch_symb(t)) error(t, kErrRedefined);
   t.mnemo = t.token;
@@ -123,26 +107,29 @@ Constant declare_constant(Translator& t) {
     t.type = 'S';
     set_string_value(t, read_token(t));
     add_symb(t);
-    return Constant::kSameLine;
+    return After::kSameLine;
   }
   if (!read_ok || !is_single(t, '=')) {
     error(t, kErrEqualsExpected);
-    return Constant::kEndBlock;
+    return After::kEndBlock;
   }
   t.type = 'C';
   if (sbircia_char(t) == '"') {
     set_string_value(t, read_token(t));
     add_symb(t);
-    return Constant::kSameLine;
+    return After::kSameLine;
   }
   char value[16];
   std::snprintf(value, sizeof value, "\"%d\"", valu_exp(t));
   t.token = value;
   add_symb(t);
-  return Constant::kNextLine;
+  return After::kNextLine;
 }
 
-void constant_block(Translator& t) {
+// The lines of a declaration or constant block up to its END, each name
+// handed to declare.
+template <typename Declare>
+void read_block(Translator& t, Declare declare) {
   get_line(t);
   for (;;) {
     switch (block_frame(t)) {
@@ -154,13 +141,13 @@ void constant_block(Translator& t) {
       case Frame::kNextToken:
         break;
       case Frame::kName:
-        switch (declare_constant(t)) {
-          case Constant::kEndBlock:
+        switch (declare(t)) {
+          case After::kEndBlock:
             return;
-          case Constant::kNextLine:
+          case After::kNextLine:
             get_line(t);
             break;
-          case Constant::kSameLine:
+          case After::kSameLine:
             break;
         }
         break;
@@ -237,13 +224,13 @@ int16_t directive_p1(Translator& t) {
       t.con.printf("Passata #1 completata\n");
       return 1;
     case TK_DECLVAR:
-      name_block(t, 'V');
+      read_block(t, [](Translator& s) { return declare_name(s, 'V'); });
       break;
     case TK_DECLFAST:
-      name_block(t, 'F');
+      read_block(t, [](Translator& s) { return declare_name(s, 'F'); });
       break;
     case TK_DECLCONST:
-      constant_block(t);
+      read_block(t, declare_constant);
       break;
     case TK_LABEL:
       label(t);
