@@ -79,13 +79,7 @@ struct Pass2 {
   }
   void symbol(const char* id, char typ, const char* tsym, int16_t line, const char* kval,
               const char* proc = "Main") {
-    tab2& e = t.us_tab[++t.usymb_idx];
-    e.id = id;
-    e.typ = typ;
-    e.Tsym = tsym;
-    e.line = line;
-    e.kval = kval;
-    e.proc = proc;
+    kaldo_test::add_symbol(t, id, typ, tsym, line, kval, proc);
   }
 
   // Reads and compiles one line, as pass 2 does.

@@ -42,6 +42,18 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Appends a symbol entry directly, as pass 1 would have made it.
+inline void add_symbol(Translator& t, const char* id, char typ, const char* tsym, int16_t line,
+                       const char* kval, const char* proc = "Main") {
+  tab2& e = t.us_tab[++t.usymb_idx];
+  e.id = id;
+  e.typ = typ;
+  e.Tsym = tsym;
+  e.line = line;
+  e.kval = kval;
+  e.proc = proc;
+}
+
 // A fresh folder, removed with everything in it at the end of the test.
 struct TempDir {
   fs::path path;
