@@ -118,21 +118,44 @@ void read_string(Translator& t) {
   if (cut) error(t, kErrStringTooLong);
 }
 
+// Puts the cursor on position pos of the line.
+void move_to(Translator& t, std::size_t pos) {
+  t.source = pos;
+  t.next_ch = static_cast<signed char>(t.line[pos]);
+}
+
+bool may_be_directive(char first) { return std::string_view("CDEIPp").find(first) != std::string_view::npos; }
+
 void read_identifier(Translator& t) {
-  t.token.clear();
-  while (is_letter(t.next_ch) || is_digit(t.next_ch)) {
-    if (t.token.size() < static_cast<std::size_t>(kMaxIdent)) t.token.push_back(t.next_ch);
-    get_char(t);
-  }
-  for (int i = 0; i < kDirectiveCount; ++i) {
-    if (t.token == t.dir_tab[i].view()) {
-      t.tok_nam.assign(t.token.view());
-      t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
-      return;
+  std::string_view text = t.line.view();
+  std::size_t end = t.source;
+  while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) ++end;
+  std::size_t length = end - t.source;
+  t.token.assign(text.substr(t.source, length < kMaxIdent ? length : kMaxIdent));
+  move_to(t, end);
+  if (may_be_directive(t.token[0])) {
+    for (int i = 0; i < kDirectiveCount; ++i) {
+      if (t.token == t.dir_tab[i].view()) {
+        t.tok_nam.assign(t.token.view());
+        t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
+        return;
+      }
     }
   }
   t.tok_nam.assign("IDENT");
   t.tok_cod = TK_IDENT;
+}
+
+// Moves the cursor over blanks, and over a comment to the end of the line.
+void skip_blanks_and_comment(Translator& t) {
+  std::string_view text = t.line.view();
+  std::size_t pos = t.source;
+  while (pos < text.size() && is_blank(text[pos])) ++pos;
+  if (pos < text.size() && text[pos] == '\'') {
+    std::size_t newline = text.find('\n', pos);
+    pos = newline == std::string_view::npos ? text.size() : newline;
+  }
+  move_to(t, pos);
 }
 
 // '_' and digits: the value, up to 65536 taken modulo 65536, above it 0.
@@ -197,9 +220,7 @@ void read_operator(Translator& t, char first) {
 }  // namespace
 
 void nxt_tok(Translator& t) {
-  while (is_blank(t.next_ch)) get_char(t);
-  if (t.next_ch == '\'')
-    while (!at_newline(t)) get_char(t);
+  skip_blanks_and_comment(t);
   if (at_newline(t)) {
     t.tok_nam.assign("CR");
     t.tok_cod = TK_CR;
