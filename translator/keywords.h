@@ -1,9 +1,23 @@
 // The keyword table file: keywords of the dialect and their code bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "fixed_text.h"
+
 struct Translator;
+
+// A keyword of the target dialect (keyword table entry).
+struct tab1 {
+  Text<30> id;
+  int16_t bytes = 0;
+  int16_t cod1 = 0;
+  int16_t cod2 = 0;
+};
+
+constexpr int kKeywordTableSize = 200;  // entry 0 unused
+using KeywordTable = std::array<tab1, kKeywordTableSize>;
 
 // Loads rw_tab from the named keyword file; reports its faults as error 7.
 int ld_tab(Translator& t, const char* file_to_read);

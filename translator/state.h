@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fixed_text.h"
+#include "keywords.h"
 #include "table_index.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -23,16 +24,7 @@ struct tab2 {
   Text<30> proc;   // owning scope: "Main" or a procedure name
 };
 
-// A keyword of the target dialect (keyword table entry).
-struct tab1 {
-  Text<30> id;
-  int16_t bytes = 0;
-  int16_t cod1 = 0;
-  int16_t cod2 = 0;
-};
-
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
-constexpr int kKeywordTableSize = 200;  // entry 0 unused
 constexpr int kDirectiveCount = 14;
 constexpr int kObjBufSize = 130;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "state.h"
+#include "keywords.h"
 
 // Decodes the token bytes with the given keyword table: keywords in
 // capitals between blanks (two-byte codes before one-byte ones, the first
