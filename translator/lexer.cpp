@@ -1,11 +1,9 @@
 #include "lexer.h"
 
+#include <cstring>
+
 #include "diagnostics.h"
 #include "state.h"
-
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 namespace {
 
@@ -89,43 +87,53 @@ namespace {
 
 bool at_newline(const Translator& t) { return t.next_ch == '\n' || at_end_of_text(t); }
 
-void read_string(Translator& t) {
-  bool cut = false;
-  t.token.assign("\"");
-  get_char(t);
-  while (t.next_ch != '"') {
-    if (at_newline(t)) {
-      error(t, kErrUnterminatedString);
-      if (cut) error(t, kErrStringTooLong);
-      return;
-    }
-    if (t.token.size() < 1 + static_cast<std::size_t>(kMaxStringText))
-      t.token.push_back(t.next_ch);
-    else
-      cut = true;
-    get_char(t);
-  }
-  get_char(t);
-  t.token.push_back('"');
-  t.tok_nam.assign("\"");
-  t.tok_cod = TK_STRING;
-  if (cut) error(t, kErrStringTooLong);
-}
-
 // Puts the cursor on position pos of the line.
 void move_to(Translator& t, std::size_t pos) {
   t.source = pos;
   t.next_ch = static_cast<signed char>(t.line[pos]);
 }
 
-bool may_be_directive(char first) { return std::string_view("CDEIPp").find(first) != std::string_view::npos; }
+// The class of the byte at pos; the line's terminator is of no class, so a
+// scan over a class stops at the end of the text.
+uint8_t class_at(const char* text, std::size_t pos) {
+  return kCharClass[static_cast<unsigned char>(text[pos])];
+}
+
+// A string constant from the opening quote at the cursor: the characters
+// up to the closing quote, at most kMaxStringText of them kept.
+void read_string(Translator& t) {
+  const char* text = t.line.c_str();
+  std::size_t size = t.line.size();
+  std::size_t first = t.source + 1;
+  std::size_t end = first;
+  while (end < size && text[end] != '"' && text[end] != '\n') ++end;
+  std::size_t length = end - first;
+  bool cut = length > static_cast<std::size_t>(kMaxStringText);
+  t.token.assign("\"");
+  t.token.append(std::string_view(text + first, cut ? kMaxStringText : length));
+  if (end == size || text[end] == '\n') {
+    move_to(t, end);
+    error(t, kErrUnterminatedString);
+    if (cut) error(t, kErrStringTooLong);
+    return;
+  }
+  move_to(t, end + 1);
+  t.token.push_back('"');
+  t.tok_nam.assign("\"");
+  t.tok_cod = TK_STRING;
+  if (cut) error(t, kErrStringTooLong);
+}
+
+bool may_be_directive(char first) {
+  return first == 'C' || first == 'D' || first == 'E' || first == 'I' || first == 'P' || first == 'p';
+}
 
 void read_identifier(Translator& t) {
-  std::string_view text = t.line.view();
+  const char* text = t.line.c_str();
   std::size_t end = t.source;
-  while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) ++end;
+  while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
   std::size_t length = end - t.source;
-  t.token.assign(text.substr(t.source, length < kMaxIdent ? length : kMaxIdent));
+  t.token.assign(std::string_view(text + t.source, length < kMaxIdent ? length : kMaxIdent));
   move_to(t, end);
   if (may_be_directive(t.token[0])) {
     for (int i = 0; i < kDirectiveCount; ++i) {
@@ -142,12 +150,13 @@ void read_identifier(Translator& t) {
 
 // Moves the cursor over blanks, and over a comment to the end of the line.
 void skip_blanks_and_comment(Translator& t) {
-  std::string_view text = t.line.view();
+  const char* text = t.line.c_str();
+  std::size_t size = t.line.size();
   std::size_t pos = t.source;
-  while (pos < text.size() && is_blank(text[pos])) ++pos;
-  if (pos < text.size() && text[pos] == '\'') {
-    std::size_t newline = text.find('\n', pos);
-    pos = newline == std::string_view::npos ? text.size() : newline;
+  while (class_at(text, pos) & kClassBlank) ++pos;
+  if (pos < size && text[pos] == '\'') {
+    const void* newline = std::memchr(text + pos, '\n', size - pos);
+    pos = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
   }
   move_to(t, pos);
 }
@@ -156,17 +165,20 @@ void skip_blanks_and_comment(Translator& t) {
 void read_number(Translator& t) {
   t.tok_nam.assign("NUM");
   t.tok_cod = TK_NUM;
+  const char* text = t.line.c_str();
+  std::size_t pos = t.source;
   unsigned long long value = 0;
   int digits = 0;
   bool cut = false;
-  for (; is_digit(t.next_ch); get_char(t)) {
+  for (; class_at(text, pos) & kClassDigit; ++pos) {
     if (digits == kMaxNumberDigits) {
       cut = true;
       continue;
     }
     ++digits;
-    if (value <= 65536) value = value * 10 + static_cast<unsigned>(t.next_ch - '0');
+    if (value <= 65536) value = value * 10 + static_cast<unsigned>(text[pos] - '0');
   }
+  move_to(t, pos);
   if (cut) error(t, kErrNumberTooLong);
   if (value > 65536) {
     error(t, kErrNumberTooLarge);
@@ -218,7 +230,7 @@ void nxt_tok(Translator& t) {
   if (at_newline(t)) {
     t.tok_nam.assign("CR");
     t.tok_cod = TK_CR;
-    if (t.next_ch == '\n') get_char(t);
+    if (t.next_ch == '\n') move_to(t, t.source + 1);
     return;
   }
   t.empty = 0;
@@ -233,6 +245,6 @@ void nxt_tok(Translator& t) {
   if (c == '_') return read_underscore(t);
   t.tok_nam.assign(std::string_view(&c, 1));
   if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
-  get_char(t);
+  move_to(t, t.source + 1);
   t.tok_cod = TK_CHAR;
 }
