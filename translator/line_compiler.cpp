@@ -209,9 +209,10 @@ void emit_symbol(Translator& t, const tab2& e) {
 }
 
 void compile_identifier(Translator& t) {
-  int kw = srch_rw(t);
+  uint32_t hash = name_hash(t.token.view());
+  int kw = srch_rw(t, hash);
   if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
-  int16_t idx = srch_symb(t);
+  int16_t idx = srch_symb(t, hash);
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
   emit_symbol(t, t.us_tab[idx]);
 }
