@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kMaxSymbols = kSymbolTableSize - 1;  // entry 0 stays empty
 constexpr std::string_view kStampText = "\"STAMP\"";
+constexpr std::string_view kMainScope = "Main";
 
 // A constant whose value text is "STAMP" receives the time of the run.
 void stamp_if_asked(Translator& t, tab2& entry) {
@@ -21,7 +22,7 @@ void stamp_if_asked(Translator& t, tab2& entry) {
 }
 
 std::size_t name_slot(const Translator& t, std::string_view name, uint32_t hash) {
-  return t.symbol_index.slot_for(hash, [&](int16_t entry) { return t.us_tab[entry].id.view() == name; });
+  return t.symbol_index.slot_for(hash, [&](int16_t entry) { return same_name(t.us_tab[entry].id.view(), name); });
 }
 
 // Adds the entries made since the last lookup: each name's slot holds its
@@ -43,7 +44,7 @@ void update_symbol_index(Translator& t) {
 // name, the first in scope, or 0.
 int16_t find_in_scope(const Translator& t, int16_t newest, std::string_view scope) {
   for (int16_t i = newest; i != 0; i = t.older_same_name[i])
-    if (t.us_tab[i].proc.view() == scope) return i;
+    if (same_name(t.us_tab[i].proc.view(), scope)) return i;
   return 0;
 }
 
@@ -91,8 +92,8 @@ int16_t srch_symb(Translator& t, uint32_t token_hash) {
   t.SrchProc = 0;
   if (newest == 0) return 0;
   if (int16_t i = find_in_scope(t, newest, one_shot ? t.ProcToSrch.view() : t.ThisProc.view())) return i;
-  if (t.ThisProc.view() == "Main") return 0;
-  return find_in_scope(t, newest, "Main");
+  if (same_name(t.ThisProc.view(), kMainScope)) return 0;
+  return find_in_scope(t, newest, kMainScope);
 }
 
 void gen_Tsymb(Translator& t) {

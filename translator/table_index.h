@@ -42,23 +42,69 @@ struct TableIndex {
   }
 };
 
+namespace name_bytes {
+
+inline uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint64_t load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A name of n bytes as words: 8-byte words, the last one ending at the
+// name's end (overlapping the one before); under 8 bytes one word from two
+// overlapping 4-byte halves, under 4 from its first, middle and last bytes.
+// Nothing past the name is read.
+template <class Visit>
+void for_each_word(const char* p, std::size_t n, Visit visit) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) visit(load64(p + i));
+    visit(load64(p + n - 8));
+  } else if (n >= 4) {
+    visit(load32(p) | load32(p + n - 4) << 32);
+  } else if (n > 0) {
+    visit(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+          static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+  }
+}
+
+}  // namespace name_bytes
+
 // One hash for both tables: the bytes of a name with bit 0x20 cleared, so
 // that names spelled alike in any letter case (keywords) hash alike; the
-// symbol table's exact comparison then tells such names apart. The name is
-// taken eight bytes at a time.
+// symbol table's exact comparison then tells such names apart.
 inline uint32_t name_hash(std::string_view name) {
   constexpr uint64_t kFold = ~0x2020202020202020ull;
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  const char* p = name.data();
-  std::size_t left = name.size();
-  uint64_t h = left;
-  for (; left >= 8; p += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ (word & kFold)) * kMultiplier;
-  }
-  uint64_t tail = 0;
-  for (std::size_t i = 0; i < left; ++i) tail |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  h = (h ^ (tail & kFold)) * kMultiplier;
+  uint64_t h = (name.size() + 1) * kMultiplier;
+  name_bytes::for_each_word(name.data(), name.size(),
+                            [&](uint64_t word) { h = (h ^ (word & kFold)) * kMultiplier; });
+  h = (h ^ (h >> 29)) * kMultiplier;  // spreads every byte over the top bits
   return static_cast<uint32_t>(h >> 32);
+}
+
+// Exact equality of two names, compared a word at a time (names are short:
+// a library call would cost more than the comparison).
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  std::size_t n = a.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (name_bytes::load64(p + i) != name_bytes::load64(q + i)) return false;
+    return name_bytes::load64(p + n - 8) == name_bytes::load64(q + n - 8);
+  }
+  if (n >= 4)
+    return name_bytes::load32(p) == name_bytes::load32(q) &&
+           name_bytes::load32(p + n - 4) == name_bytes::load32(q + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
 }
