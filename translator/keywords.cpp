@@ -53,6 +53,7 @@ bool is_ignored_line(const char* line) {
 char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (same_name(a, b)) return true;  // the usual case: spelled as in the file
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (fold_case(a[i]) != fold_case(b[i])) return false;

@@ -81,8 +81,17 @@ void genlist_c(Translator& t, char ch) {
   t.lst_buf.push_back(ch);
 }
 
+// As genlist_c for each character, in one append.
 void genlist_s(Translator& t, std::string_view string) {
-  for (char c : string) genlist_c(t, c);
+  if (t.list == 0) return;
+  std::size_t used = t.lst_buf.size();
+  constexpr std::size_t kLimit = kMaxListingLine;
+  std::size_t room = used < kLimit ? kLimit - used : 0;
+  if (string.size() > room) {
+    t.lst_overflow = true;
+    string = string.substr(0, room);
+  }
+  t.lst_buf.append(string);
 }
 
 void genlist_i(Translator& t, uint16_t word) {

@@ -56,22 +56,16 @@ inline uint64_t load32(const char* p) {
   return v;
 }
 
-// A name of n bytes as words: 8-byte words, the last one ending at the
-// name's end (overlapping the one before); under 8 bytes one word from two
-// overlapping 4-byte halves, under 4 from its first, middle and last bytes.
-// Nothing past the name is read.
-template <class Visit>
-void for_each_word(const char* p, std::size_t n, Visit visit) {
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) visit(load64(p + i));
-    visit(load64(p + n - 8));
-  } else if (n >= 4) {
-    visit(load32(p) | load32(p + n - 4) << 32);
-  } else if (n > 0) {
-    visit(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
-          static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-          static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
-  }
+// A name of under 8 bytes as one word: two overlapping 4-byte halves, or
+// under 4 bytes its first, middle and last bytes. Nothing past the name is
+// read; longer names are taken in 8-byte words, the last one ending at the
+// name's end.
+inline uint64_t short_word(const char* p, std::size_t n) {
+  if (n >= 4) return load32(p) | load32(p + n - 4) << 32;
+  if (n == 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+         static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+         static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
 }
 
 }  // namespace name_bytes
@@ -82,9 +76,15 @@ void for_each_word(const char* p, std::size_t n, Visit visit) {
 inline uint32_t name_hash(std::string_view name) {
   constexpr uint64_t kFold = ~0x2020202020202020ull;
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  uint64_t h = (name.size() + 1) * kMultiplier;
-  name_bytes::for_each_word(name.data(), name.size(),
-                            [&](uint64_t word) { h = (h ^ (word & kFold)) * kMultiplier; });
+  const char* p = name.data();
+  std::size_t n = name.size();
+  uint64_t h = (n + 1) * kMultiplier;
+  if (n < 8) {
+    h = (h ^ (name_bytes::short_word(p, n) & kFold)) * kMultiplier;
+  } else {
+    for (std::size_t i = 0; i + 8 < n; i += 8) h = (h ^ (name_bytes::load64(p + i) & kFold)) * kMultiplier;
+    h = (h ^ (name_bytes::load64(p + n - 8) & kFold)) * kMultiplier;
+  }
   h = (h ^ (h >> 29)) * kMultiplier;  // spreads every byte over the top bits
   return static_cast<uint32_t>(h >> 32);
 }
