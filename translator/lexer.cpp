@@ -85,8 +85,6 @@ signed char sbircia_char(const Translator& t) {
 
 namespace {
 
-bool at_newline(const Translator& t) { return t.next_ch == '\n' || at_end_of_text(t); }
-
 // Puts the cursor on position pos of the line.
 void move_to(Translator& t, std::size_t pos) {
   t.source = pos;
@@ -124,18 +122,15 @@ void read_string(Translator& t) {
   if (cut) error(t, kErrStringTooLong);
 }
 
-bool may_be_directive(char first) {
-  return first == 'C' || first == 'D' || first == 'E' || first == 'I' || first == 'P' || first == 'p';
-}
-
-void read_identifier(Translator& t) {
+// The identifier that starts at start; the cursor moves past it.
+void read_identifier(Translator& t, std::size_t start) {
   const char* text = t.line.c_str();
-  std::size_t end = t.source;
+  std::size_t end = start + 1;
   while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
-  std::size_t length = end - t.source;
-  t.token.assign(std::string_view(text + t.source, length < kMaxIdent ? length : kMaxIdent));
+  std::size_t length = end - start;
+  t.token.assign(std::string_view(text + start, length < kMaxIdent ? length : kMaxIdent));
   move_to(t, end);
-  if (may_be_directive(t.token[0])) {
+  if (class_at(text, start) & kClassDirectiveInitial) {
     for (int i = 0; i < kDirectiveCount; ++i) {
       if (t.token == t.dir_tab[i].view()) {
         t.tok_nam.assign(t.token.view());
@@ -148,8 +143,9 @@ void read_identifier(Translator& t) {
   t.tok_cod = TK_IDENT;
 }
 
-// Moves the cursor over blanks, and over a comment to the end of the line.
-void skip_blanks_and_comment(Translator& t) {
+// Where the next token starts: past blanks, and past a comment to the end
+// of the line.
+std::size_t token_start(const Translator& t) {
   const char* text = t.line.c_str();
   std::size_t size = t.line.size();
   std::size_t pos = t.source;
@@ -158,7 +154,7 @@ void skip_blanks_and_comment(Translator& t) {
     const void* newline = std::memchr(text + pos, '\n', size - pos);
     pos = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
   }
-  move_to(t, pos);
+  return pos;
 }
 
 // '_' and digits: the value, up to 65536 taken modulo 65536, above it 0.
@@ -226,17 +222,18 @@ void read_operator(Translator& t, char first) {
 }  // namespace
 
 void nxt_tok(Translator& t) {
-  skip_blanks_and_comment(t);
-  if (at_newline(t)) {
+  std::size_t pos = token_start(t);
+  char c = t.line.c_str()[pos];
+  if (c == '\n' || pos >= t.line.size()) {
     t.tok_nam.assign("CR");
     t.tok_cod = TK_CR;
-    if (t.next_ch == '\n') move_to(t, t.source + 1);
+    move_to(t, c == '\n' ? pos + 1 : pos);
     return;
   }
   t.empty = 0;
-  char c = t.next_ch;
+  if (is_letter(c)) return read_identifier(t, pos);
+  move_to(t, pos);
   if (c == '"') return read_string(t);
-  if (is_letter(c)) return read_identifier(t);
   // Every other token starts its class text with its own first character.
   if (t.tok_nam.empty())
     t.tok_nam.assign(std::string_view(&c, 1));
