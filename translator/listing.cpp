@@ -74,24 +74,18 @@ int last_entry(int n) { return n < kSymbolTableSize ? n : kSymbolTableSize - 1; 
 
 void genlist_c(Translator& t, char ch) {
   if (t.list == 0) return;
-  if (t.lst_buf.size() >= static_cast<std::size_t>(kMaxListingLine)) {
-    t.lst_overflow = true;
-    return;
-  }
+  // The LF must still fit; the line cannot come this far (see listing.h).
+  if (t.lst_buf.size() + 1 >= decltype(t.lst_buf)::max_len) return;
   t.lst_buf.push_back(ch);
 }
 
 // As genlist_c for each character, in one append.
 void genlist_s(Translator& t, std::string_view string) {
   if (t.list == 0) return;
+  constexpr std::size_t kLimit = decltype(t.lst_buf)::max_len - 1;  // the LF must still fit
   std::size_t used = t.lst_buf.size();
-  constexpr std::size_t kLimit = kMaxListingLine;
   std::size_t room = used < kLimit ? kLimit - used : 0;
-  if (string.size() > room) {
-    t.lst_overflow = true;
-    string = string.substr(0, room);
-  }
-  t.lst_buf.append(string);
+  t.lst_buf.append(string.substr(0, room));
 }
 
 void genlist_i(Translator& t, uint16_t word) {
@@ -102,7 +96,6 @@ void genlist_i(Translator& t, uint16_t word) {
 }
 
 void end_listing_line(Translator& t) {
-  // The LF has room even after 128 characters: lst_buf holds 129.
   if (t.list == 1) t.lst_buf.push_back('\n');
 }
 
