@@ -16,13 +16,13 @@ bool read_into_line(Translator& t, bool* cut) {
   std::string_view text = t.inp_fp->read_line();
   if (text.empty()) return false;
   bool has_newline = text.back() == '\n';
-  if (has_newline) text.remove_suffix(1);
   std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
-  if (text.size() > room) {
-    *cut = true;
-    text = text.substr(0, room);
+  if (text.size() - has_newline <= room) {  // the usual case: it fits, newline and all
+    t.line.append(text);
+    return true;
   }
-  t.line.append(text);
+  *cut = true;
+  t.line.append(text.substr(0, room));
   if (has_newline) t.line.push_back('\n');
   return true;
 }
@@ -78,9 +78,10 @@ signed char get_char(Translator& t) {
 }
 
 signed char sbircia_char(const Translator& t) {
-  std::size_t i = t.source;
-  while (is_blank(t.line[i])) ++i;
-  return static_cast<signed char>(t.line[i]);
+  const char* text = t.line.c_str();
+  std::size_t i = t.source < t.line.size() ? t.source : t.line.size();
+  while (kCharClass[static_cast<unsigned char>(text[i])] & kClassBlank) ++i;  // the terminator ends it
+  return static_cast<signed char>(text[i]);
 }
 
 namespace {
