@@ -86,10 +86,11 @@ signed char sbircia_char(const Translator& t) {
 
 namespace {
 
-// Puts the cursor on position pos of the line.
+// Puts the cursor on position pos of the line (at most its end, where the
+// terminator stands).
 void move_to(Translator& t, std::size_t pos) {
   t.source = pos;
-  t.next_ch = static_cast<signed char>(t.line[pos]);
+  t.next_ch = static_cast<signed char>(t.line.c_str()[pos]);
 }
 
 // The class of the byte at pos; the line's terminator is of no class, so a
@@ -220,14 +221,23 @@ void read_operator(Translator& t, char first) {
   t.tok_cod = TK_CHAR;
 }
 
+void end_of_line_token(Translator& t) {
+  t.tok_nam.assign("CR");
+  t.tok_cod = TK_CR;
+}
+
 }  // namespace
 
 void nxt_tok(Translator& t) {
+  if (t.source >= t.line.size()) {  // at the end of the text the cursor stays
+    end_of_line_token(t);
+    t.next_ch = '\0';
+    return;
+  }
   std::size_t pos = token_start(t);
   char c = t.line.c_str()[pos];
   if (c == '\n' || pos >= t.line.size()) {
-    t.tok_nam.assign("CR");
-    t.tok_cod = TK_CR;
+    end_of_line_token(t);
     move_to(t, c == '\n' ? pos + 1 : pos);
     return;
   }
