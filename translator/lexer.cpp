@@ -145,13 +145,18 @@ void read_identifier(Translator& t, std::size_t start) {
   t.tok_cod = TK_IDENT;
 }
 
-// Where the next token starts: past blanks, and past a comment to the end
-// of the line.
-std::size_t token_start(const Translator& t) {
+// The first position at or after the cursor that is not a blank.
+std::size_t past_blanks(const Translator& t) {
+  const char* text = t.line.c_str();
+  std::size_t pos = t.source;
+  while (class_at(text, pos) & kClassBlank) ++pos;  // the terminator ends it
+  return pos;
+}
+
+// Where the token at pos starts: past a comment to the end of the line.
+std::size_t past_comment(const Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
   std::size_t size = t.line.size();
-  std::size_t pos = t.source;
-  while (class_at(text, pos) & kClassBlank) ++pos;
   if (pos < size && text[pos] == '\'') {
     const void* newline = std::memchr(text + pos, '\n', size - pos);
     pos = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
@@ -221,29 +226,9 @@ void read_operator(Translator& t, char first) {
   t.tok_cod = TK_CHAR;
 }
 
-void end_of_line_token(Translator& t) {
-  t.tok_nam.assign("CR");
-  t.tok_cod = TK_CR;
-}
-
-}  // namespace
-
-void nxt_tok(Translator& t) {
-  if (t.source >= t.line.size()) {  // at the end of the text the cursor stays
-    end_of_line_token(t);
-    t.next_ch = '\0';
-    return;
-  }
-  std::size_t pos = token_start(t);
-  char c = t.line.c_str()[pos];
-  if (c == '\n' || pos >= t.line.size()) {
-    end_of_line_token(t);
-    move_to(t, c == '\n' ? pos + 1 : pos);
-    return;
-  }
-  t.empty = 0;
-  if (is_letter(c)) return read_identifier(t, pos);
-  move_to(t, pos);
+// A token that is not an identifier, from its first character c at the
+// cursor.
+void read_other(Translator& t, char c) {
   if (c == '"') return read_string(t);
   // Every other token starts its class text with its own first character.
   if (t.tok_nam.empty())
@@ -255,4 +240,39 @@ void nxt_tok(Translator& t) {
   if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
   move_to(t, t.source + 1);
   t.tok_cod = TK_CHAR;
+}
+
+void end_of_line_token(Translator& t) {
+  t.tok_nam.assign("CR");
+  t.tok_cod = TK_CR;
+}
+
+}  // namespace
+
+void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
+
+signed char nxt_tok_peeked(Translator& t) {
+  if (t.source >= t.line.size()) {  // at the end of the text the cursor stays
+    end_of_line_token(t);
+    t.next_ch = '\0';
+    return '\0';
+  }
+  const char* text = t.line.c_str();
+  std::size_t first = past_blanks(t);
+  auto peeked = static_cast<signed char>(text[first]);
+  std::size_t pos = past_comment(t, first);
+  char c = text[pos];
+  if (c == '\n' || pos >= t.line.size()) {
+    end_of_line_token(t);
+    move_to(t, c == '\n' ? pos + 1 : pos);
+    return peeked;
+  }
+  t.empty = 0;
+  if (class_at(text, pos) & kClassLetter) {
+    read_identifier(t, pos);
+    return peeked;
+  }
+  move_to(t, pos);
+  read_other(t, c);
+  return peeked;
 }

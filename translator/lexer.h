@@ -77,6 +77,12 @@ void get_line(Translator& t);
 // Reads the token at the cursor into tok_cod, tok_nam, token, tok_val.
 void nxt_tok(Translator& t);
 
+// nxt_tok that also returns what sbircia_char gave before it: the first
+// non-blank character at the cursor, so that a caller can tell a token the
+// lexer refused (a string or '_' whose token codes were left as they were)
+// without looking ahead separately.
+signed char nxt_tok_peeked(Translator& t);
+
 // Moves the cursor one character on and returns the character there.
 signed char get_char(Translator& t);
 
