@@ -230,12 +230,15 @@ void read_operator(Translator& t, char first) {
 // cursor.
 void read_other(Translator& t, char c) {
   if (c == '"') return read_string(t);
-  // Every other token starts its class text with its own first character.
-  if (t.tok_nam.empty())
-    t.tok_nam.assign(std::string_view(&c, 1));
-  else
-    t.tok_nam.set(0, c);
-  if (c == '_') return read_underscore(t);
+  // Every other token starts its class text with its own first character;
+  // after '_' the rest of the text stays until the token is known.
+  if (c == '_') {
+    if (t.tok_nam.empty())
+      t.tok_nam.assign(std::string_view(&c, 1));
+    else
+      t.tok_nam.set(0, c);
+    return read_underscore(t);
+  }
   t.tok_nam.assign(std::string_view(&c, 1));
   if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
   move_to(t, t.source + 1);
