@@ -192,7 +192,9 @@ TEST_P(Interrupted, LeavesNoProgramFileAndEndsAsTheSignalSays) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     interrupted = WIFSIGNALED(status);
-    if (interrupted) EXPECT_EQ(WTERMSIG(status), sig);  // a shell shows 128 + sig
+    if (interrupted) {
+      EXPECT_EQ(WTERMSIG(status), sig);  // a shell shows 128 + sig
+    }
   }
   ASSERT_TRUE(interrupted) << "every run ended before it could be interrupted";
   for (const char* name : {"LONG.TMA", "LONG.TMX", "LONG.TXT", "LONG.SYM"})
