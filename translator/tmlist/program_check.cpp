@@ -6,6 +6,7 @@
 namespace {
 
 constexpr uint16_t kSecondPageStart = 18000;
+constexpr std::size_t kMaxRecord = 127;  // the length byte is read as signed
 
 std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
   char text[160];
@@ -81,6 +82,8 @@ ProgramContents read_program(std::string_view bytes, uint16_t first_line) {
       pos = resync_after_cr(bytes, pos + 1);
       continue;
     }
+    // Kept as a record all the same: its CR shows whether the length is right.
+    if (len > kMaxRecord) out.faults.push_back({pos, format("record length %lu is over 127", len)});
     if (pos + len > bytes.size()) {
       out.faults.push_back({pos, format("record of %lu bytes runs past the end of the file (%lu bytes left)",
                                         len, bytes.size() - pos)});
