@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                "PROG.TMA: offset 11: line number 30 where 20 was due\n"},
         Damage{"length under 4", [](std::string& f) { f[10] = 3; },
                "PROG.TMA: offset 10: record length 3 is under 4\n"},
+        Damage{"length over 127", [](std::string& f) { f[10] = static_cast<char>(200); },
+               "PROG.TMA: offset 10: record length 200 is over 127\n"},
         Damage{"damaged trailer", [](std::string& f) { f[17 + 40] = 0; },
                "PROG.TMA: offset 57: damaged trailer block\n"},
         Damage{"trailer copies differ", [](std::string& f) { f[17 + 130 + 100] ^= 1; },
