@@ -1,5 +1,6 @@
 // tmlist: lists a tokenized TREMIC program (.TMA, .TMX) as text and checks
 // the structure of its files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,7 +40,8 @@ const char kUsage[] =
     "\n"
     "Names are found as kaldo finds them: exact first, then in any letter case.\n"
     "Exit code: 0 sound files, 1 a fault was found, 2 a file cannot be read\n"
-    "(missing, a folder, a FIFO or other non-regular file, no permission).\n";
+    "(missing, a folder, a FIFO or other non-regular file, no permission)\n"
+    "or standard output cannot be written.\n";
 
 // Keyword-file diagnostics go to standard error; there is no key wait.
 struct ErrorConsole : Console {
@@ -140,9 +142,9 @@ bool list_symbols(const std::string& file, const SymbolReport& symbols, bool pri
 int run(const Options& opt) {
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
-  std::string keywords;
+  std::string keyword_bytes;  // read to check the file; ld_tab reads it again
   bool present;
-  if (!read_needed(opt.keywords, true, keywords, present, "the keyword file ")) return kUnreadable;
+  if (!read_needed(opt.keywords, true, keyword_bytes, present, "the keyword file ")) return kUnreadable;
   ld_tab(*t, opt.keywords.c_str());
   bool sound = t->err_count == 0;
 
@@ -164,24 +166,29 @@ int run(const Options& opt) {
   return sound ? kSound : kFaulty;
 }
 
+// A listing that could not be written whole (a full disk) is no success.
+int finish(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  std::fprintf(stderr, "tmlist: cannot write to standard output: %s\n", std::strerror(errno));
+  return kUnreadable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
-    return kSound;
+    return finish(kSound);
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tmlist v.2.01, for the files of KALDO TREMIC pre-processor v.2.01\n"
                 "Edizione %s %s\n", build_time_text().c_str(), build_date_text().c_str());
-    return kSound;
+    return finish(kSound);
   }
   Options opt;
   if (!parse_options(argc, argv, opt)) {
     std::fputs(kUsage, stderr);
     return kUnreadable;
   }
-  int code = run(opt);
-  std::fflush(stdout);
-  return code;
+  return finish(run(opt));
 }

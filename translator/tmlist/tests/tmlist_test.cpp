@@ -236,6 +236,18 @@ TEST(Tmlist, VersionAndHelpReadNothing) {
   EXPECT_EQ(files, 0u);
 }
 
+TEST(Tmlist, AListingThatCannotBeWrittenIsNoSuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  GoodProgram p;
+  for (const char* args : {"PROG", "--version"}) {
+    std::string cmd = "cd '" + p.dir.path.string() + "' && timeout 20 '" TMLIST_BIN "' " + args +
+                      " > /dev/full 2> tm.err < /dev/null";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << args;
+    EXPECT_EQ(p.dir.read("tm.err").rfind("tmlist: cannot write to standard output: ", 0), 0u) << args;
+  }
+}
+
 struct Unreadable {
   const char* name;
   void (*setup)(const TempDir& dir);
