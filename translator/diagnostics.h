@@ -24,8 +24,8 @@ void error(Translator& t, int16_t er_cod);
 const char* error_message(int er_cod);
 
 // The error numbers, in the order of the message table in diagnostics.cpp.
-// 4, 5, 6, 8, 9 and 33 serve checks of our own; 10 has its message but was
-// never raised by the original.
+// 4, 5, 6, 8, 9, 10 and 33 serve checks of our own on the limits of lines,
+// texts, numbers, records and the symbol table.
 enum : int16_t {
   kErrTooManyArguments = 1,
   kErrSourceNotFound = 2,

@@ -116,7 +116,7 @@ void header(Translator& t) {
   t.con.printf("Edizione %s %s\n\n", build_time_text().c_str(), build_date_text().c_str());
 }
 
-int16_t pass_1(Translator& t) {
+void pass_1(Translator& t) {
   t.file_included = t.file_in;
   t.source_line = 0;
   for (;;) {
@@ -124,7 +124,7 @@ int16_t pass_1(Translator& t) {
     nxt_tok(t);
     if (t.tok_cod == TK_CR) continue;
     if (t.tok_nam[0] == '#') {
-      if (directive_p1(t)) return 1;
+      if (directive_p1(t)) return;
       continue;
     }
     t.line_c = static_cast<int16_t>(t.line_c + 10);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "directive_names.h"
 #include "fixed_text.h"
 #include "keywords.h"
 #include "table_index.h"
@@ -25,7 +26,6 @@ struct tab2 {
 };
 
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
-constexpr int kDirectiveCount = 14;
 constexpr int kObjBufSize = 130;
 
 struct Translator {
@@ -36,7 +36,7 @@ struct Translator {
   std::unique_ptr<InStream> includer;  // main source, saved during an inclusion
   int16_t line_c = 10;
   int16_t usymb_idx = 0;
-  std::array<Text<30>, kDirectiveCount> dir_tab;
+  DirectiveTable dir_tab = directive_table();
   int16_t list = 0;
   int16_t xlist = 0;
   uint16_t file_loc = 0;
@@ -80,8 +80,8 @@ struct Translator {
   std::array<tab1, kKeywordTableSize> rw_tab;
   int32_t ltime = 0;
 
-  // Not in the original record: flags of the overflow checks made on the
-  // record and listing line being built, reset at the start of each line.
+  // Flags of the overflow checks made on the record and listing line being
+  // built, reset at the start of each line.
   bool obj_overflow = false;
   bool lst_overflow = false;
   // Set once a record numbered past 32767 has been reported (error 33).

@@ -1,4 +1,5 @@
 #include "console.h"
+#include "format_text.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -12,16 +13,9 @@
 void Console::printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len > 0) {
-    std::vector<char> text(static_cast<std::size_t>(len) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, ap);
-    write(std::string(text.data(), static_cast<std::size_t>(len)));
-  }
+  std::string text = format_text(fmt, ap);
   va_end(ap);
+  if (!text.empty()) write(text);
 }
 
 void StdConsole::write(const std::string& text) {

@@ -1,4 +1,5 @@
 #include "files.h"
+#include "format_text.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -132,16 +133,9 @@ void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
 void OutStream::printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len > 0) {
-    std::vector<char> text(static_cast<std::size_t>(len) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, ap);
-    write(text.data(), static_cast<std::size_t>(len));
-  }
+  std::string text = format_text(fmt, ap);
   va_end(ap);
+  write(text.data(), text.size());
 }
 
 bool OutStream::close() {

@@ -31,7 +31,7 @@ struct Pass1 {
   }
   void run() {
     ScopedCwd cwd(dir.path);
-    EXPECT_EQ(pass_1(t), 1);
+    EXPECT_NO_THROW(pass_1(t));
   }
   void run_to_abort() {
     ScopedCwd cwd(dir.path);
