@@ -39,6 +39,7 @@ class RowScanner {
 
   bool blank() { return take(' '); }
 
+  // The next width bytes, whatever they are.
   bool fixed(std::size_t width, std::string& out) {
     if (row_.size() - pos_ < width) return false;
     out = std::string(row_.substr(pos_, width));
@@ -58,11 +59,10 @@ class RowScanner {
   }
 
   bool kind(char& out) {
-    if (pos_ >= row_.size()) return false;
-    out = row_[pos_];
-    for (char k : {'V', 'F', 'C', 'S', 'L', 'P'})
-      if (out == k) return ++pos_, true;
-    return false;
+    if (pos_ >= row_.size() || std::string_view("VFCSLP").find(row_[pos_]) == std::string_view::npos)
+      return false;
+    out = row_[pos_++];
+    return true;
   }
 
   // "%5d" of a 16-bit value, then the separating blank.
