@@ -10,9 +10,13 @@
 // The processor time is read from /proc/PID/stat (clock ticks) and, where the
 // kernel offers it, /proc/PID/schedstat (nanoseconds); wake-ups are the
 // voluntary context switches of /proc/PID/status, requests the frames the
-// simulator logged in the window.
+// simulator logged in the window. The machine's own load in the window is
+// shown beside them (busy and stolen shares of all processors, /proc/stat):
+// on a crowded machine every wake-up costs more, and the simulator's request
+// rate falls.
 //
-// Usage: linktest_idle_bench [--seconds N] [card|silent]...
+// Usage: linktest_idle_bench [--seconds N] [--linktest PATH] [--sim PATH] [card|silent]...
+// (PATH: another build's program, to compare; by default this build's.)
 #include <unistd.h>
 
 #include <chrono>
@@ -53,11 +57,19 @@ const std::vector<Scenario>& scenarios() {
   return list;
 }
 
+// The whole machine's processor time in clock ticks, from the first line of /proc/stat.
+struct MachineTicks {
+  long long busy = 0;
+  long long stolen = 0;
+  long long total = 0;
+};
+
 struct Sample {
   double cpu_ms_from_stat = 0;
   std::optional<double> cpu_ms_exact;
   long wakeups = 0;
   long requests = 0;
+  MachineTicks machine;
   Clock::time_point at;
 };
 
@@ -98,6 +110,20 @@ long voluntary_switches(pid_t pid) {
   return 0;
 }
 
+// cpu user nice system idle iowait irq softirq steal ...
+MachineTicks machine_ticks() {
+  std::istringstream fields(read_text("/proc/stat"));
+  std::string label;
+  long long value[8] = {};
+  fields >> label;
+  for (long long& v : value) fields >> v;
+  MachineTicks ticks;
+  for (long long v : value) ticks.total += v;
+  ticks.stolen = value[7];
+  ticks.busy = ticks.total - value[3] - value[4];
+  return ticks;
+}
+
 long requests_logged(const std::string& sim_log) {
   std::istringstream lines(read_text(sim_log));
   long count = 0;
@@ -112,6 +138,7 @@ Sample sample(pid_t pid, const std::string& sim_log) {
   s.cpu_ms_exact = schedstat_cpu_ms(pid);
   s.wakeups = voluntary_switches(pid);
   s.requests = requests_logged(sim_log);
+  s.machine = machine_ticks();
   s.at = Clock::now();
   return s;
 }
@@ -128,9 +155,14 @@ bool wait_for_text(ChildProcess& process, const std::string& text, std::chrono::
   return false;
 }
 
-bool measure(const Scenario& scenario, std::chrono::seconds window) {
+struct Programs {
+  std::string linktest = LINKTEST_BIN;
+  std::string sim = MARBOLIN_SIM_BIN;
+};
+
+bool measure(const Scenario& scenario, std::chrono::seconds window, const Programs& programs) {
   const std::string sim_log = test_support::temp_path("idle-bench-sim.log");
-  std::vector<std::string> sim_argv{MARBOLIN_SIM_BIN};
+  std::vector<std::string> sim_argv{programs.sim};
   sim_argv.insert(sim_argv.end(), scenario.sim_args.begin(), scenario.sim_args.end());
   ChildProcess sim({sim_argv, {}, std::nullopt, sim_log});
   const auto far_end = sim.read_line(5s);
@@ -138,7 +170,7 @@ bool measure(const Scenario& scenario, std::chrono::seconds window) {
     std::cerr << "marbolin-sim printed no line path\n";
     return false;
   }
-  ChildProcess linktest({{LINKTEST_BIN}, {"LINKTEST_COM1=" + *far_end}, "123456789", "/dev/null"});
+  ChildProcess linktest({{programs.linktest}, {"LINKTEST_COM1=" + *far_end}, "123456789", "/dev/null"});
   if (!wait_for_text(linktest, scenario.step_title, 30s)) {
     std::cerr << scenario.name << ": linktest never reached \"" << scenario.step_title << "\"\n";
     return false;
@@ -158,13 +190,20 @@ bool measure(const Scenario& scenario, std::chrono::seconds window) {
                             ? *after.cpu_ms_exact - *before.cpu_ms_exact
                             : stat_ms;
   const double percent = cpu_ms / (10.0 * seconds);
+  const double machine_total = static_cast<double>(after.machine.total - before.machine.total);
+  const auto machine_share = [&](long long MachineTicks::*part) {
+    return machine_total > 0 ? 100.0 * static_cast<double>(after.machine.*part - before.machine.*part) / machine_total
+                             : 0.0;
+  };
   std::printf(
       "%-26s %5.2f s  CPU %6.1f ms = %5.2f%% of a core (/proc/PID/stat: %.0f ms)  "
-      "%6.0f wake-ups/s  %5.1f requests/s  goal under %.1f%%: %s\n",
+      "%6.0f wake-ups/s  %5.1f requests/s  goal under %.1f%%: %s  "
+      "(machine %.0f%% busy, %.1f%% stolen)\n",
       scenario.what, seconds, cpu_ms, percent, stat_ms,
       static_cast<double>(after.wakeups - before.wakeups) / seconds,
       static_cast<double>(after.requests - before.requests) / seconds, scenario.goal_percent,
-      percent < scenario.goal_percent ? "met" : "NOT MET");
+      percent < scenario.goal_percent ? "met" : "NOT MET", machine_share(&MachineTicks::busy),
+      machine_share(&MachineTicks::stolen));
   std::fflush(stdout);
   return true;
 }
@@ -173,11 +212,20 @@ bool measure(const Scenario& scenario, std::chrono::seconds window) {
 
 int main(int argc, char** argv) {
   std::chrono::seconds window = 10s;
+  Programs programs;
   std::vector<const Scenario*> chosen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       window = std::chrono::seconds(std::atoi(argv[++i]));
+      continue;
+    }
+    if (arg == "--linktest" && i + 1 < argc) {
+      programs.linktest = argv[++i];
+      continue;
+    }
+    if (arg == "--sim" && i + 1 < argc) {
+      programs.sim = argv[++i];
       continue;
     }
     bool known = false;
@@ -187,13 +235,14 @@ int main(int argc, char** argv) {
         known = true;
       }
     if (!known || window.count() <= 0) {
-      std::cerr << "usage: linktest_idle_bench [--seconds N] [card|silent]...\n";
+      std::cerr << "usage: linktest_idle_bench [--seconds N] [--linktest PATH] [--sim PATH] "
+                   "[card|silent]...\n";
       return 2;
     }
   }
   if (chosen.empty())
     for (const Scenario& s : scenarios()) chosen.push_back(&s);
   bool all_measured = true;
-  for (const Scenario* s : chosen) all_measured = measure(*s, window) && all_measured;
+  for (const Scenario* s : chosen) all_measured = measure(*s, window, programs) && all_measured;
   return all_measured ? 0 : 1;
 }

@@ -7,10 +7,10 @@
 // checks wait for input, ending the moment a byte arrives:
 // - the status call right after a send answers at once, without a look at the
 //   input: the sender wants to know whether the transmitter is free;
-// - while a reply is awaited (after a send), a check comes every 10 ms,
-//   counted from the send, so that a deadline of whole tens of milliseconds
-//   after it is seen as soon as it passes, and a silent line costs about a
-//   hundred wake-ups a second;
+// - while a reply is awaited (after a send), a check comes every 20 ms,
+//   counted from the send, so that a deadline of a whole number of such steps
+//   after it (the 300 ms for a reply's first byte) is seen as soon as it
+//   passes, and a silent line costs some fifty wake-ups a second;
 // - the first check after a received byte waits up to 5 ms: the next byte of
 //   a frame is due within a character time, so each byte costs one wake-up;
 // - otherwise every twentieth idle call waits up to 2 ms, so that 5000 polls
@@ -29,7 +29,7 @@ class IdlePacing {
   using Pause = std::chrono::microseconds;
   static constexpr Pause regular_pause{2000};
   static constexpr Pause first_pause{5000};
-  static constexpr Pause reply_tick{10000};
+  static constexpr Pause reply_tick{20000};
   static constexpr Pause tick_margin{200};  // the check comes just after the tick
   static constexpr Pause output_pause{500};
   static constexpr int run_length = 20;  // idle calls per real check

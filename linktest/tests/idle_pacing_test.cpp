@@ -60,27 +60,29 @@ TEST(IdlePacing, StatusRightAfterASendAnswersAtOnceWithoutLookingAtTheInput) {
   EXPECT_EQ(check.pause, Pause{0});
 }
 
-TEST(IdlePacing, AwaitedReplyIsCheckedJustAfterEveryTenMillisecondsFromTheSend) {
+TEST(IdlePacing, AwaitedReplyIsCheckedJustAfterEveryTickFromTheSend) {
+  constexpr Pause tick = IdlePacing::reply_tick;
+  constexpr Pause margin = IdlePacing::tick_margin;
   IdlePacing pacing;
   pacing.byte_sent(t0);
   idle_check(pacing, t0 + 2us);  // the answer at once
-  EXPECT_EQ(idle_check(pacing, t0 + 5us).pause, 10200us - 5us);
+  EXPECT_EQ(idle_check(pacing, t0 + 5us).pause, tick + margin - 5us);
   // Woken late: the next check still falls on the tick, so no delay adds up.
-  EXPECT_EQ(idle_check(pacing, t0 + 10300us).pause, 20200us - 10300us);
-  EXPECT_EQ(idle_check(pacing, t0 + 299250us).pause, 300200us - 299250us);
+  EXPECT_EQ(idle_check(pacing, t0 + tick + margin + 100us).pause, tick - 100us);
+  EXPECT_EQ(idle_check(pacing, t0 + 14 * tick + 750us).pause, tick + margin - 750us);
 }
 
-TEST(IdlePacing, AwaitedReplyTakesAboutAHundredChecksASecond) {
+TEST(IdlePacing, AwaitedReplyFor300msTakesFifteenChecks) {
   IdlePacing pacing;
   pacing.byte_sent(t0);
   Clock::time_point now = t0;
   int checks = 0;
-  while (now < t0 + 1s) {
+  while (now < t0 + 300ms) {
     now += idle_check(pacing, now).pause + 60us;  // a wake-up's lateness
     ++checks;
   }
-  EXPECT_GE(checks, 99);
-  EXPECT_LE(checks, 102);
+  EXPECT_EQ(checks, 1 + 15);  // the answer at once, then one check a tick
+  EXPECT_LE(now, t0 + 300ms + IdlePacing::tick_margin + 60us);
 }
 
 TEST(IdlePacing, FirstCheckAfterAReceivedByteWaitsForTheNextOne) {

@@ -175,29 +175,28 @@ TEST_F(PtyPortTest, AwaitedReplyFromASilentLineWakesTheWaitRarely) {
   std::printf("first reply byte awaited on a silent line: %.1f ms, %ld wake-ups\n", wall, woken);
   EXPECT_GE(wall, 299.0);
   EXPECT_LE(wall, 400.0);
-  EXPECT_LE(woken, 45);  // a check every 10 ms
+  EXPECT_LE(woken, 30);  // a check every 20 ms
 }
 
 TEST_F(PtyPortTest, ReplyBytesAreTakenAsTheyArrive) {
   ASSERT_EQ(port_init(1, 3), 0);
-  double peer_ms = 0;  // from the end of the request to the last reply byte
+  Stopwatch::time_point last_byte_sent{};
   peer = std::thread([&] {
     read_request();
-    const auto request_read = Stopwatch::now();
     for (char c : ack_reply_from_1) {
       std::this_thread::sleep_for(milliseconds(2));  // a character at 4800 baud
       write_peer(std::string(1, c));
     }
-    peer_ms = ms_since(request_read);
+    last_byte_sent = Stopwatch::now();
   });
   char data[100] = "";
-  const auto start = Stopwatch::now();
   EXPECT_EQ(transact_v(data), 0);
-  const double wall = ms_since(start);
+  const auto taken = Stopwatch::now();
   peer.join();
   EXPECT_STREQ(data, "\x06");
-  std::printf("paced reply of 7 bytes sent in %.1f ms, taken in %.1f ms\n", peer_ms, wall);
-  EXPECT_LE(wall, peer_ms + 8.0);  // no byte waits for a pause to end
+  const double lag = std::chrono::duration<double, std::milli>(taken - last_byte_sent).count();
+  std::printf("paced reply of 7 bytes taken %.2f ms after its last byte\n", lag);
+  EXPECT_LE(lag, 5.0);  // no byte waits for a pause to end
 }
 
 TEST_F(PtyPortTest, FirstReplyByteIsAwaited300ms) {
