@@ -1,9 +1,11 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "gnu_diagnostics.h"
 #include "state.h"
 
 namespace {
@@ -73,6 +75,7 @@ const char* error_message(int er_cod) {
 }
 
 void error(Translator& t, int16_t er_cod) {
+  if (t.gnu_diagnostics) std::fputs(gnu_diagnostic(t, er_cod).c_str(), t.gnu_out);
   if (er_cod > 10) {
     t.con.printf("\n%s %d: ", t.file_included.c_str(), t.source_line);
     t.con.write(heading_tail(t, "->"));

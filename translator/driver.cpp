@@ -1,10 +1,13 @@
 #include "driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "directives.h"
+#include "gnu_diagnostics.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "line_compiler.h"
@@ -152,8 +155,10 @@ void pass_2(Translator& t) {
 }
 
 int kaldo_run(Translator& t, int argc, const char* const* argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  if (!take_diagnostics_option(t, args, std::getenv("KALDO_DIAGNOSTICS"))) return 1;
   try {
-    return translate(t, argc, argv);
+    return translate(t, static_cast<int>(args.size()), args.data());
   } catch (const RunEnd& end) {
     close_all(t);
     return end.code;
