@@ -1,7 +1,6 @@
 #include "gnu_diagnostics.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "diagnostics.h"
@@ -34,8 +33,8 @@ std::string source_file_name(const Translator& t) {
 
 }  // namespace
 
-std::optional<SourcePlace> error_place(const Translator& t) {
-  if (t.pass < 1 || t.line_first_physical == 0) return std::nullopt;
+std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod) {
+  if (!has_source_place(er_cod) || t.pass < 1 || t.line_first_physical == 0) return std::nullopt;
   SourcePlace place{source_file_name(t), t.line_first_physical, 0};
   std::size_t index = pointed_index(t);
   if (t.join_at != Translator::kNoIndex && index >= t.join_at) {
@@ -63,12 +62,12 @@ bool take_diagnostics_option(Translator& t, std::vector<const char*>& args, cons
   }
   std::string format(from_option ? *from_option : std::string_view(env ? env : ""));
   if (from_option && format.empty()) {
-    std::fprintf(stderr, "kaldo: --diagnostics needs a format: --diagnostics=gnu\n");
+    t.con.warn("kaldo: --diagnostics needs a format: --diagnostics=gnu");
     return false;
   }
   if (!format.empty() && format != "gnu") {
-    std::fprintf(stderr, "kaldo: unknown diagnostics format '%s'%s; the known one is gnu\n",
-                 format.c_str(), from_option ? "" : " in KALDO_DIAGNOSTICS");
+    t.con.warn("kaldo: unknown diagnostics format '" + format + "'" +
+               (from_option ? "" : " in KALDO_DIAGNOSTICS") + "; the known one is gnu");
     return false;
   }
   t.gnu_diagnostics = format == "gnu";
@@ -76,10 +75,11 @@ bool take_diagnostics_option(Translator& t, std::vector<const char*>& args, cons
   return true;
 }
 
-std::string gnu_diagnostic(const Translator& t, int16_t er_cod) {
+std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view detail) {
   std::string text = error_message(er_cod);
-  text += " [" + std::to_string(er_cod) + "]\n";
-  std::optional<SourcePlace> place = error_place(t);
+  if (!detail.empty()) text.append(": ").append(detail);
+  text += " [" + std::to_string(er_cod) + "]";
+  std::optional<SourcePlace> place = error_place(t, er_cod);
   if (!place) return "kaldo: error: " + text;
   return place->file + ":" + std::to_string(place->line) + ":" + std::to_string(place->column) +
          ": error: " + text;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Translator;
@@ -19,11 +20,14 @@ struct SourcePlace {
   std::size_t column = 0;
 };
 
-// The place of an error raised now; none before pass 1 reads a line.
-std::optional<SourcePlace> error_place(const Translator& t);
+// The place of error er_cod raised now: none for the errors that concern
+// no source line (command line, keyword file, outputs), nor before pass 1
+// reads a line.
+std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod);
 
-// The whole line, with its newline, for error er_cod raised now.
-std::string gnu_diagnostic(const Translator& t, int16_t er_cod);
+// The line, without its newline, for error er_cod raised now; TEXT is
+// the message as the screen shows it, with its detail when there is one.
+std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view detail);
 
 // Takes --diagnostics=FORMAT out of args (the last one given wins), else
 // reads the format from env (KALDO_DIAGNOSTICS), and sets t.gnu_diagnostics.

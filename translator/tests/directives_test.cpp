@@ -371,6 +371,7 @@ TEST(PassOneRun, MissingIncludedFileAborts) {
   EXPECT_EQ(f.listing("NOINCL.TXT"),
             "\nlinea 10: #INCLUDE \"MISSING.INC\"\n>> \"MISSING.INC\" \n"
             "Errore: file da includere non trovato\n\n");
+  EXPECT_EQ(r.errors, "kaldo: MISSING.INC: cannot open: No such file or directory\n");
 }
 
 TEST(PassOneRun, CleanDeclarationsGiveExitCodeZero) {

@@ -226,6 +226,7 @@ TEST(DriverProcess, ErrorRunDoesNotWaitWithoutATerminal) {
   auto r = run_kaldo_process(dir, "MISSING");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
+  EXPECT_EQ(r.errors, "kaldo: MISSING.TME: cannot open: No such file or directory\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // KALDO.OVL
 }
 

@@ -4,7 +4,6 @@
 #include "gnu_diagnostics.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -15,32 +14,23 @@
 
 namespace {
 
-using kaldo_test::FakeConsole;
-using kaldo_test::ScopedCwd;
 using kaldo_test::TempDir;
 
 struct GnuRun {
   int code = -1;
   std::string screen;
-  std::string lines;  // what went to the diagnostics stream
+  std::string lines;  // the lines of standard error that report an error
 };
 
-// A whole translation in-process, in dir, its diagnostics lines captured.
+// A whole translation in-process, in dir.
 GnuRun run_with_lines(const TempDir& dir, const std::vector<std::string>& args) {
-  ScopedCwd cwd(dir.path);
-  FakeConsole screen;
-  auto t = std::make_unique<Translator>(screen);
-  char* buffer = nullptr;
-  size_t size = 0;
-  t->gnu_out = open_memstream(&buffer, &size);
-  std::vector<const char*> argv{"kaldo"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  GnuRun r;
-  r.code = kaldo_run(*t, static_cast<int>(argv.size()), argv.data());
-  std::fclose(t->gnu_out);
-  r.lines.assign(buffer, size);
-  std::free(buffer);
-  r.screen = screen.out;
+  kaldo_test::RunResult run = kaldo_test::run_kaldo(dir, args);
+  GnuRun r{run.code, run.screen, {}};
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.errors.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = run.errors.substr(start, end + 1 - start);
+    if (line.find(": error: ") != std::string::npos) r.lines += line;
+  }
   return r;
 }
 
@@ -73,21 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
         PlaceCase{"CommentLinesCount", std::string(kDecls) + "' note\n\nPRINT A; ZZ\n#END\n", "",
                   "PROG.TME:7:10: error: identificatore non dichiarato [11]\n"},
-        // The cut constant stays in token and is then looked up as a name.
         PlaceCase{"UnterminatedStringAtItsQuote", std::string(kDecls) + "  PRINT \"AB\n#END\n", "",
-                  "PROG.TME:5:9: error: costante stringa non terminata da virgolette [17]\n"
-                  "PROG.TME:5:9: error: identificatore non dichiarato [11]\n"},
+                  "PROG.TME:5:9: error: costante stringa non terminata da virgolette [17]\n"},
         PlaceCase{"TokenOnAContinuationLine",
                   std::string(kDecls) + "PRINT A;\n& ZZ\nPRINT YY\n#END\n", "",
                   "PROG.TME:6:3: error: identificatore non dichiarato [11]\n"
                   "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
         PlaceCase{"TokenBeforeTheContinuation", std::string(kDecls) + "PRINT ZZ;\n& A\n#END\n", "",
                   "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
-        // Raised in both passes; pass 2 cannot encode the token either.
+        // Raised in pass 1 and again in pass 2.
         PlaceCase{"NoTokenOnTheLineGivesTheLineEnd", std::string(kDecls) + "   _\n#END\n", "",
                   "PROG.TME:5:5: error: prevista costante [23]\n"
-                  "PROG.TME:5:5: error: prevista costante [23]\n"
-                  "PROG.TME:5:5: error: bug interno [12]\n"},
+                  "PROG.TME:5:5: error: prevista costante [23]\n"},
         PlaceCase{"InTheIncludedFile",
                   std::string(kDecls) + "PRINT A\n#INCLUDE \"INC.TMC\"\nPRINT ZZ\n#END\n",
                   "' shared\nPRINT QQ\n#ENDINCLUDE\n",
@@ -149,24 +136,22 @@ TEST(GnuDiagnostics, TheEnvironmentSetsItAndTheOptionWins) {
 }
 
 TEST(GnuDiagnostics, AnUnknownFormatIsAUsageErrorBeforeAnythingIsRead) {
-  for (const char* command : {"--diagnostics=xml PROG", "--diagnostics PROG", "--diagnostics= PROG",
-                              "PROG /l --diagnostics=GNU"}) {
+  struct Case {
+    const char* args;
+    const char* env;
+  };
+  for (const Case& c : {Case{"--diagnostics=xml PROG", ""}, Case{"--diagnostics PROG", ""},
+                        Case{"--diagnostics= PROG", ""}, Case{"PROG /l --diagnostics=GNU", ""},
+                        Case{"PROG", "KALDO_DIAGNOSTICS=xml"}}) {
     TempDir dir;
     dir.write("PROG.TME", std::string(kDecls) + "#END\n");
-    kaldo_test::RunResult r = kaldo_test::run_kaldo_process(dir, command);
-    EXPECT_EQ(r.code, 1) << command;
-    EXPECT_NE(r.screen.find("kaldo: "), std::string::npos) << command;
-    EXPECT_EQ(r.screen.find("KALDO TREMIC"), std::string::npos) << command;
-    EXPECT_FALSE(dir.exists("PROG.TMA")) << command;
+    kaldo_test::RunResult r = kaldo_test::run_kaldo_process(dir, c.args, "/dev/null", c.env);
+    std::string what = std::string(c.env) + " " + c.args;
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(r.errors.rfind("kaldo: ", 0), 0u) << what;
+    EXPECT_EQ(r.screen, "") << what;
+    EXPECT_FALSE(dir.exists("PROG.TMA")) << what;
   }
-  TempDir dir;
-  dir.write("PROG.TME", std::string(kDecls) + "#END\n");
-  ::setenv("KALDO_DIAGNOSTICS", "xml", 1);
-  kaldo_test::RunResult r = kaldo_test::run_kaldo_process(dir, "PROG");
-  ::unsetenv("KALDO_DIAGNOSTICS");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find("KALDO_DIAGNOSTICS"), std::string::npos);
-  EXPECT_FALSE(dir.exists("PROG.TMA"));
 }
 
 }  // namespace

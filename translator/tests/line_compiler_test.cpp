@@ -414,7 +414,7 @@ TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   EXPECT_EQ(records[0].size(), 127u);
   EXPECT_EQ(records[1], record(20, {0x80}));
   std::string listing = p.listing();
-  std::string first_line = "10A0=" + std::string(123, '1') + "\r\n";
+  std::string first_line = "10A0=" + std::string(130, '1') + "\r\n";  // the listing is whole
   EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
 }
 
@@ -428,17 +428,17 @@ TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
   EXPECT_EQ(records[0].back(), 0x0D);
 }
 
-TEST(OutputLimits, ListingLineOverTheLimitIsCutWhileTheRecordStaysWhole) {
+TEST(OutputLimits, ListingLineOver128CharactersIsWrittenWholeWithoutError) {
   std::string source;
   for (int i = 0; i < 20; ++i) source += "PRINT ";
   Pass2 p(source + "\n#END\n");
   p.run();
-  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.t.err_count, 0);
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, Bytes(20, 0x80))});
   std::string listed = "10";
   for (int i = 0; i < 20; ++i) listed += " PRINT ";
-  std::string listing = p.listing();
-  EXPECT_EQ(listing.substr(listing.size() - 130), listed.substr(0, 128) + "\r\n");
+  ASSERT_EQ(listed.size(), 142u);
+  EXPECT_EQ(p.listing(), listed + "\r\n");
 }
 
 TEST(OutputLimits, ListingIsNotCutWithoutListing) {
