@@ -23,7 +23,7 @@ constexpr std::size_t kMaxArgument = 12;  // an 8.3 name
 constexpr std::size_t kMaxBase = 8;
 
 const char kHelp[] =
-    "usage: kaldo NAME [/l | /s]\n"
+    "usage: kaldo [--diagnostics=gnu] NAME [/l | /s]\n"
     "       kaldo --help | -h | --version\n"
     "\n"
     "Translates the TREMIC source NAME.TME in two passes into the tokenized\n"
@@ -35,6 +35,9 @@ const char kHelp[] =
     "  /l         also write the listing NAME.TXT\n"
     "  /s         as /l, with the comment lines and a dump of the symbols\n"
     "  --help     this text;  --version  the version and edition\n"
+    "  --diagnostics=gnu  also every error on standard error as\n"
+    "             FILE:LINE:COLUMN: error: TEXT [N] (kaldo: error: TEXT [N]\n"
+    "             when no source line is concerned), for editors\n"
     "\n"
     "Files read:    NAME.TME, the files it includes, the keyword table KALDO.OVL\n"
     "Files written: NAME.TMA (page 1), NAME.TMX (page 2, empty without #PAGE),\n"
@@ -46,6 +49,7 @@ const char kHelp[] =
     "\n"
     "Environment:\n"
     "  KALDO_OVL          the keyword table file to use\n"
+    "  KALDO_DIAGNOSTICS  gnu: as --diagnostics=gnu (the option wins)\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970-01-01 00:00:00 UTC: the time written\n"
     "                     in the trailers and for STAMP (in UTC), for identical\n"
     "                     files from identical sources\n"

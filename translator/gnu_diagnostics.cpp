@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "platform/files.h"
+#include "run_files.h"
 #include "state.h"
 
 namespace {
@@ -23,12 +24,13 @@ std::size_t pointed_index(const Translator& t) {
   return std::min(t.source, line_end(t));
 }
 
-// The file of the current line: the included file while one is being read;
-// the source otherwise, also while an #INCLUDE line names a file that
-// cannot be opened (file_included already holds that name then).
+// The file of the current line as found from the folder kaldo started in:
+// the included file while one is being read; the source otherwise, also
+// while an #INCLUDE line names a file that cannot be opened (file_included
+// already holds that name then).
 std::string source_file_name(const Translator& t) {
   bool in_included = t.includer && t.inp_fp;
-  return dos_resolve(std::string(in_included ? t.file_included.view() : t.file_in.view()));
+  return dos_resolve(run_path(t, in_included ? t.file_included.view() : t.file_in.view()));
 }
 
 }  // namespace

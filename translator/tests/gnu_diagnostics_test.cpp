@@ -105,6 +105,22 @@ TEST(GnuDiagnostics, FileNamesAreTheNamesOnDisk) {
   EXPECT_EQ(r.lines, "inc.tmc:1:7: error: identificatore non dichiarato [11]\n");
 }
 
+TEST(GnuDiagnostics, FileNamesKeepTheFolderAsTyped) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path / "src");
+  dir.add_keywords();
+  dir.write("src/PROG.TME", std::string(kDecls) + "PRINT ZZ\n#INCLUDE \"INC.TMC\"\n#END\n");
+  dir.write("src/INC.TMC", "PRINT QQ\n#ENDINCLUDE\n");
+  std::filesystem::copy_file(dir.path / "KALDO.OVL", dir.path / "src" / "KALDO.OVL");
+  EXPECT_EQ(run_with_lines(dir, {"--diagnostics=gnu", "src/PROG"}).lines,
+            "src/PROG.TME:5:7: error: identificatore non dichiarato [11]\n"
+            "src/INC.TMC:1:7: error: identificatore non dichiarato [11]\n");
+  std::string absolute = (dir.path / "src").string() + "/";
+  EXPECT_EQ(run_with_lines(dir, {"--diagnostics=gnu", absolute + "prog"}).lines,
+            absolute + "PROG.TME:5:7: error: identificatore non dichiarato [11]\n" + absolute +
+                "INC.TMC:1:7: error: identificatore non dichiarato [11]\n");
+}
+
 TEST(GnuDiagnostics, TheScreenStaysAsItIsWithoutTheOption) {
   TempDir dir;
   dir.add_keywords();
