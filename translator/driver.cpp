@@ -23,7 +23,8 @@ constexpr std::size_t kMaxArgument = 12;  // an 8.3 name
 constexpr std::size_t kMaxBase = 8;
 
 const char kHelp[] =
-    "usage: kaldo [--diagnostics=gnu] NAME [/l | /s]\n"
+    "usage: kaldo NAME [/l | /s]\n"
+    "       kaldo --diagnostics=gnu NAME [/l | /s]\n"
     "       kaldo --help | -h | --version\n"
     "\n"
     "Translates the TREMIC source NAME.TME in two passes into the tokenized\n"
