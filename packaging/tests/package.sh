@@ -64,6 +64,35 @@ list "$work/run" "$root/usr/bin/tmlist" "$root/usr/share/kaldo/KALDO.OVL" >"$wor
 list "$work/ref" "$TREMIC_BIN_DIR/tmlist" KALDO.OVL >"$work/ref.list" || true
 check "its program files list as the build's" cmp "$work/run.list" "$work/ref.list"
 check "its program files are not empty" test -s "$work/run.list"
+# Without the packaged table beside it, the same run finds none (unless the
+# configured prefix holds one).
+if [ ! -e "$TREMIC_CONFIGURED_DATADIR/kaldo/KALDO.OVL" ]; then
+  mv "$root/usr/share/kaldo/KALDO.OVL" "$work/KALDO.OVL.away"
+  (cd "$work/run" && "$root/usr/bin/kaldo" PUMP </dev/null >"$work/none.screen" 2>&1) && code=0 || code=$?
+  mv "$work/KALDO.OVL.away" "$root/usr/share/kaldo/KALDO.OVL"
+  check "without ../share/kaldo/KALDO.OVL it reports error 7 (exit $code)" \
+    bash -c '[ "$1" -eq 1 ] && grep -q "nel file delle parole chiave" "$2"' _ "$code" "$work/none.screen"
+fi
+
+# The packaged vim files, where Debian's vim looks, and a packaged completion.
+if command -v vim >/dev/null; then
+  cat >"$work/probe.vim" <<'VIM'
+filetype on
+syntax on
+edit PUMP.TME
+call writefile([&filetype, synIDattr(synID(search('^GOSUB'), 1, 1), 'name')], 'probe.txt')
+compiler kaldo
+call writefile([&makeprg], 'probe.txt', 'a')
+qall!
+VIM
+  (cd "$work/run" && vim -es -u NONE -i NONE -N --cmd "set rtp^=$root/usr/share/vim/vimfiles" \
+     -S "$work/probe.vim" </dev/null) || true
+  check "packaged vim files: $(tr '\n' ' ' <"$work/run/probe.txt" 2>/dev/null)" \
+    bash -c '[ "$(cat "$1")" = "$(printf "tremic\ntremicKeyword\nkaldo --diagnostics=gnu %%:r \$* </dev/null")" ]' _ "$work/run/probe.txt"
+fi
+packaged_completion=$(cd "$work/run" && bash -c 'source "$1"; COMP_WORDS=(kaldo P); COMP_CWORD=1; _kaldo; echo "${COMPREPLY[*]}"' _ \
+  "$root/usr/share/bash-completion/completions/kaldo")
+check "packaged kaldo completion of [kaldo P]: $packaged_completion" [ "$packaged_completion" = "PUMP.TME" ]
 
 # lintian: its tags are shown; an error fails the test.
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
