@@ -88,7 +88,7 @@ VIM
   (cd "$work/run" && vim -es -u NONE -i NONE -N --cmd "set rtp^=$root/usr/share/vim/vimfiles" \
      -S "$work/probe.vim" </dev/null) || true
   check "packaged vim files: $(tr '\n' ' ' <"$work/run/probe.txt" 2>/dev/null)" \
-    bash -c '[ "$(cat "$1")" = "$(printf "tremic\ntremicKeyword\nkaldo --diagnostics=gnu %%:r \$* </dev/null")" ]' _ "$work/run/probe.txt"
+    bash -c '[ "$(cat "$1")" = "$(printf "tremic\ntremicKeyword\nkaldo --diagnostics=gnu %%:r:S \$* </dev/null")" ]' _ "$work/run/probe.txt"
 fi
 packaged_completion=$(cd "$work/run" && bash -c 'source "$1"; COMP_WORDS=(kaldo P); COMP_CWORD=1; _kaldo; echo "${COMPREPLY[*]}"' _ \
   "$root/usr/share/bash-completion/completions/kaldo")

@@ -16,7 +16,7 @@ endif
 let s:cpo_save = &cpo
 set cpo&vim
 
-CompilerSet makeprg=kaldo\ --diagnostics=gnu\ %:r\ $*\ </dev/null
+CompilerSet makeprg=kaldo\ --diagnostics=gnu\ %:r:S\ $*\ </dev/null
 CompilerSet errorformat=
       \%f:%l:%c:\ %trror:\ %m,
       \kaldo:\ %trror:\ %m,
