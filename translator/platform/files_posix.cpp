@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -89,6 +90,7 @@ int enlist_output(const std::string& path) {
   for (int i = 0; i < kOutputSlots; ++i) {
     if (output_slots[i].in_use) continue;
     std::memcpy(output_slots[i].path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
     output_slots[i].in_use = 1;
     return i;
   }

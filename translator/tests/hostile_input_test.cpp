@@ -1,9 +1,8 @@
 // Whole runs of kaldo on hostile input: each case states the diagnostics on
 // the screen, the exit code and what the output files hold. Every case also
 // checks the files' form: records of 4 to 127 bytes ending in CR, numbered
-// 10, 20, ... (18000, 18010, ... in the second file), listing lines of at
-// most 128 characters ending in CR LF, and the trailers exactly when the run
-// completes.
+// 10, 20, ... (18000, 18010, ... in the second file), listing lines ending
+// in CR LF, and the trailers exactly when the run completes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
