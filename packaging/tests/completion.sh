@@ -50,7 +50,7 @@ expect _kaldo "kaldo --diagnostics=gnu PUMP " "/l /s"
 
 expect _tmlist "tmlist " "PUMP.TMA dev old.tma src"
 expect _tmlist "tmlist -s o" "old.tma"
-expect _tmlist "tmlist -" "--help -k -s"
+expect _tmlist "tmlist -" "--help --version -h -k -s"
 expect _tmlist "tmlist -k " "KALDO.OVL dev src"
 expect _tmlist "tmlist -k KALDO.OVL src/" "src/MAIN.TMA"
 
