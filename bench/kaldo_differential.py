@@ -11,7 +11,10 @@ target does: the first byte's bit 0 says whether the rest holds a keyword
 file and a source separated by the first NUL (otherwise the shipped keyword
 file is used); the source's second half is also written as INC.TME.
 
-  bench/kaldo_differential.py BEFORE_KALDO AFTER_KALDO [--generator PATH]
+  bench/kaldo_differential.py BEFORE_KALDO AFTER_KALDO [--generator PATH] [--env NAME=VALUE]...
+
+(--env KALDO_DIAGNOSTICS=gnu, for instance, compares the diagnostics that
+mode adds on standard error as well.)
 
 Exit code 0 when every case agrees, 1 otherwise (the first differences are
 printed).
@@ -73,13 +76,16 @@ def generated_cases(generator, scratch):
         yield f"generated/1:{divisor}", files, "PROG"
 
 
+ENV = dict(os.environ)
+
+
 def run(kaldo, files, argv):
     with tempfile.TemporaryDirectory(prefix="kaldo_diff_") as work:
         work = pathlib.Path(work)
         for name, data in files.items():
             (work / name).write_bytes(data)
         before = set(files)
-        done = subprocess.run([kaldo] + argv, cwd=work, stdin=subprocess.DEVNULL,
+        done = subprocess.run([kaldo] + argv, cwd=work, stdin=subprocess.DEVNULL, env=ENV,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         outputs = {}
         for p in sorted(work.iterdir()):
@@ -115,7 +121,12 @@ def main():
     parser.add_argument("after")
     parser.add_argument("--generator", help="write_bench_program (default: beside AFTER)")
     parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="set in the environment of both builds")
     args = parser.parse_args()
+    for setting in args.env:
+        name, _, value = setting.partition("=")
+        ENV[name] = value
     args.before = os.path.abspath(args.before)
     args.after = os.path.abspath(args.after)
     generator = args.generator or str(pathlib.Path(args.after).parent / "write_bench_program")

@@ -38,14 +38,16 @@ void copy_comment_to_listing(Translator& t) {
 }
 
 // A next line beginning with '&' continues the current one: its text after
-// the '&' replaces the current line's newline.
+// the '&' replaces the current line's newline. Notes where that text begins.
 void join_continuation(Translator& t, bool* cut) {
+  t.join_at = Translator::kNoIndex;
   int c = t.inp_fp->getc();
   if (c != '&') {
     t.inp_fp->ungetc(c);
     return;
   }
   if (!t.line.empty() && t.line[t.line.size() - 1] == '\n') t.line.truncate(t.line.size() - 1);
+  t.join_at = t.line.size();
   read_into_line(t, cut);
 }
 
@@ -65,6 +67,8 @@ void get_line(Translator& t) {
     if (t.line[0] == '\n') continue;
     break;
   }
+  t.line_first_physical = t.inp_fp->lines_read();
+  t.token_start = Translator::kNoIndex;
   join_continuation(t, &cut);
   t.source = 0;
   t.next_ch = static_cast<signed char>(t.line[0]);
@@ -102,6 +106,7 @@ uint8_t class_at(const char* text, std::size_t pos) {
 // A string constant from the opening quote at the cursor: the characters
 // up to the closing quote, at most kMaxStringText of them kept.
 void read_string(Translator& t) {
+  t.token_start = t.source;
   const char* text = t.line.c_str();
   std::size_t size = t.line.size();
   std::size_t first = t.source + 1;
@@ -130,6 +135,7 @@ void read_identifier(Translator& t, std::size_t start) {
   std::size_t end = start + 1;
   while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
   std::size_t length = end - start;
+  t.token_start = start;
   t.token.assign(std::string_view(text + start, length < kMaxIdent ? length : kMaxIdent));
   move_to(t, end);
   if (class_at(text, start) & kClassDirectiveInitial) {
