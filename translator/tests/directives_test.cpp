@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "directives.h"
 #include "driver.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -53,20 +54,8 @@ struct Pass1 {
     return out;
   }
 
-  // Error numbers in the order shown, found by their messages.
-  std::vector<int> errors() const {
-    std::vector<std::pair<std::size_t, int>> found;
-    for (int n = 1; n <= 32; ++n) {
-      std::string text = std::string(error_message(n)) + "\n\n";
-      for (auto pos = screen.out.find(text); pos != std::string::npos;
-           pos = screen.out.find(text, pos + 1))
-        found.emplace_back(pos, n);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<int> numbers;
-    for (const auto& f : found) numbers.push_back(f.second);
-    return numbers;
-  }
+  // Error numbers in the order shown, found by their described messages.
+  std::vector<int> errors() const { return kaldo_test::error_numbers_in(screen.out); }
 };
 
 struct Case {
@@ -114,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
              "#DECLVAR\nX\nY\n#END\n#PROC P\n#DECLCONST\nX = _1\n#END\n#->Y\n#ENDPROC\n#END\n",
              {"V X A0 Main", "V Y A1 Main", "P P 10 P", "C X \"1\" P", "L Y 10 P"}, {15, 15}, 10},
         Case{"NoNameInTheNamePosition", "#DECLVAR\nA,\nB,,C\n\"s\" _5 D\n#END\n#END\n",
-             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {10, 10, 10, 10}, 10}));
+             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 10}));
 
 const std::string k38(38, 's');
 
@@ -137,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"S A \"\" Main", "S B \"\" Main", "C C \"c\" Main"}, {19, 19}, 10},
         Case{"EqualsAfterDollarIsError19", "#DECLCONST\nA$ = \"x\"\nB$ \"b\"\n#END\n#END\n",
              // the string left on the line stands in a name position
-             {"S A \"\" Main", "S B \"b\" Main"}, {19, 10}, 10},
+             {"S A \"\" Main", "S B \"b\" Main"}, {19, kErrIdentExpected}, 10},
         Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
              {}, {18}, 20},
         Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
@@ -160,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ProcDoesNotNest", "#PROC P\n#PROC Q\n#DECLVAR\nX\n#END\n#END\n",
              {"P P 10 P", "P Q 10 Q", "V X A0 Q"}, {}, 10},
         Case{"NoNameAfterLabelOrProc", "#->\n#PROC\n#-> \"x\"\n#PROC _1\nA\n#DECLVAR\nV\n#END\n#END\n",
-             {"V V A0 Main"}, {10, 10, 10, 10}, 20}));
+             {"V V A0 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 20}));
 
 INSTANTIATE_TEST_SUITE_P(
     Conditionals, PassOne,
@@ -265,7 +254,7 @@ TEST_P(InclusionAbort, EndsTheRunWithThePrompt) {
   const std::string prompt = "Errori - premere un tasto per proseguire\n";
   if (!c.errors.empty()) {
     EXPECT_EQ(p.errors(), c.errors);
-    std::string tail = "Errore: " + std::string(error_message(c.errors.back())) + "\n\n" + prompt;
+    std::string tail = "Errore: " + kaldo_test::message(c.errors.back()) + "\n\n" + prompt;
     ASSERT_GE(p.screen.out.size(), tail.size());
     EXPECT_EQ(p.screen.out.substr(p.screen.out.size() - tail.size()), tail);
   } else {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "expressions.h"
 #include "lexer.h"
 #include "symbols.h"
@@ -45,19 +46,7 @@ struct Expr {
     return valu_exp(t);
   }
   // The numbers of the errors shown, in order, read from the screen.
-  std::vector<int> errors() const { return errors_in(screen.out); }
-
-  static std::vector<int> errors_in(const std::string& out) {
-    std::vector<int> numbers;
-    const std::string prefix = "Errore: ";
-    for (auto pos = out.find(prefix); pos != std::string::npos; pos = out.find(prefix, pos + 1)) {
-      auto end = out.find("\n\n", pos);
-      std::string msg = out.substr(pos + prefix.size(), end - pos - prefix.size());
-      for (int n = 11; n <= 32; ++n)
-        if (msg == error_message(n)) numbers.push_back(n);
-    }
-    return numbers;
-  }
+  std::vector<int> errors() const { return kaldo_test::error_numbers_in(screen.out); }
 };
 
 struct ValueCase {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using kaldo_test::RunResult;
 using kaldo_test::TempDir;
+using kaldo_test::message;
 using Bytes = std::vector<unsigned char>;
 using namespace std::string_literals;
 
@@ -171,6 +174,11 @@ std::string keyword_file(int count) {
 // Program lines on the second page, from 18000 on.
 std::string page_two_lines(int count) { return "#PAGE\n" + repeat("CLS\n", count); }
 
+// An error's message as the screen shows it: alone for errors up to 10,
+// after its heading above.
+std::string shown(int error) { return message(error) + "\n\n"; }
+std::string reported(int error) { return "Errore: " + shown(error); }
+
 std::string error_heading(int source_line, const std::string& line, const std::string& token,
                           const std::string& rest, const std::string& message) {
   return "\nPROG.TME " + std::to_string(source_line) + ": " + line + "-> " + token + " " + rest +
@@ -180,8 +188,7 @@ std::string error_heading(int source_line, const std::string& line, const std::s
 const std::vector<HostileCase>& cases() {
   static const std::vector<HostileCase> table = {
       {"NulBytesStayInRecordsListingAndDiagnostics", fixture("NULBYTE.TME"), "/s",
-       {error_heading(7, "PRINT \"C\0D\" ZZ\n"s, "ZZ", "\n",
-                      "identificatore non dichiarato")},
+       {error_heading(7, "PRINT \"C\0D\" ZZ\n"s, "ZZ", "\n", message(11))},
        1, 1,
        {record(10, {kPrint, '"', 'A', 0, 'B', '"', ';', 'A', '0', 0}),
         record(20, {kPrint, '"', 'C', 0, 'D', '"'})},
@@ -205,18 +212,18 @@ const std::vector<HostileCase>& cases() {
          with_keywords(dir);
          fs::create_directory(dir.path / "PROG.TME");
        },
-       "", {"file sorgente non trovato\n\n", kPrompt}, 1, std::nullopt, {}, 0, {}, true},
+       "", {shown(2), kPrompt}, 1, std::nullopt, {}, 0, {}, true},
       {"IncludedFileThatIsAFolderIsNotFound",
        [](const TempDir& dir) {
          with_keywords(dir);
          dir.write("PROG.TME", kPrelude + "#INCLUDE \"SUB.TMC\"\n#END\n");
          fs::create_directory(dir.path / "SUB.TMC");
        },
-       "", {"Errore: file da includere non trovato\n\n", kPrompt}, 1, std::nullopt, {}, 0, {}},
+       "", {reported(28), kPrompt}, 1, std::nullopt, {}, 0, {}},
       {"OverlongLineIsCutAndReportedInBothPasses",
        source(kPrelude + "PRINT '" + std::string(600, 'x') + "\nCLS\n#END\n"), "",
-       {"linea sorgente troppo lunga (max 510 car.) - troncata\n\n",
-        "linea sorgente troppo lunga (max 510 car.) - troncata\n\n"},
+       {shown(kErrLineTooLong),
+        shown(kErrLineTooLong)},
        1, 2, {record(10, {kPrint}), record(20, {kCls})}},
       {"OverlongIdentifierKeepsItsFirst29Characters",
        source("#DECLVAR\n" + std::string(29, 'N') + "DECLARED\n#END\n#CODE\n" +
@@ -224,7 +231,7 @@ const std::vector<HostileCase>& cases() {
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, {'A', '0', 0xF5, '_', 1, 0})}},
       {"OverlongStringIsCutTo117Characters",
        source(kPrelude + "PRINT \"" + std::string(200, 's') + "\"\n#END\n"), "/l",
-       {"costante stringa troppo lunga (max 117 car.) - troncata\n\n"}, 1, 1,
+       {shown(kErrStringTooLong)}, 1, 1,
        {record(10, [] {
           Bytes b{kPrint, '"'};
           b.insert(b.end(), 117, 's');
@@ -234,8 +241,8 @@ const std::vector<HostileCase>& cases() {
        0, {"10 PRINT \"" + std::string(117, 's') + "\"\r\n"}},
       {"OverlongNumberIsCutTo31Digits",
        source(kPrelude + "PRINT _" + std::string(40, '1') + "\n#END\n"), "",
-       {"numero troppo lungo (max 31 cifre) - troncato\n\n",
-        "Errore: numero troppo grande per costante fast\n\n"},
+       {shown(kErrNumberTooLong),
+        reported(22)},
        1, 2, {record(10, {kPrint, '_', 0, 0})}},
       {"FourHundredthSymbolEndsTheRun",
        source([] {
@@ -243,26 +250,26 @@ const std::vector<HostileCase>& cases() {
          for (int i = 1; i <= 400; ++i) s += numbered("K", i) + " = \"1\"\n";
          return s + "#END\n#CODE\nCLS\n#END\n";
        }()),
-       "/l", {"tabella dei simboli piena (max 399 simboli)\n\n", kPrompt}, 1, std::nullopt, {}, 0,
-       {"Errore: tabella dei simboli piena (max 399 simboli)\r\n"}},
+       "/l", {shown(kErrSymbolTableFull), kPrompt}, 1, std::nullopt, {}, 0,
+       {"Errore: " + message(kErrSymbolTableFull) + "\r\n"}},
       {"VariableBeyond260ReusesZ9",
        source(declvar_block(261) + "#CODE\nV260 = V261\n#END\n"), "",
-       {"Errore: non piu' simboli TREMIC disponibili\n\n"}, 1, 1,
+       {reported(13)}, 1, 1,
        {record(10, {'Z', '9', 0xF5, 'Z', '9'})}},
       {"FastVariableBeyond26ReusesZ",
        source(declfast_block(27) + "#CODE\nF26 = F27\n#END\n"), "",
-       {"Errore: non piu' simboli disponibili per variabili fast\n\n"}, 1, 1,
+       {reported(21)}, 1, 1,
        {record(10, {'Z', 0xF5, 'Z'})}},
       {"KeywordBeyond199IsRefused",
        [](const TempDir& dir) {
          dir.write("KALDO.OVL", keyword_file(200));
          dir.write("PROG.TME", kPrelude + "KW199 KW200\n#END\n");
        },
-       "", {"nel file delle parole chiave\n\n", "Errore: identificatore non dichiarato\n\n"}, 1, 2,
+       "", {shown(7), reported(11)}, 1, 2,
        {record(10, {199 % 128})}},
       {"RecordOver127BytesIsCutToTheLimit",
        source(kPrelude + "PRINT " + std::string(130, '7') + "\nCLS\n#END\n"), "/l",
-       {"linea tokenizzata troppo lunga - troncata\n\n"}, 1, 1,
+       {shown(kErrOutputLineTooLong)}, 1, 1,
        {record(10,
                [] {
                  Bytes b{kPrint};
@@ -272,7 +279,7 @@ const std::vector<HostileCase>& cases() {
         record(20, {kCls})},
        0, {"10 PRINT " + std::string(119, '7') + "\r\n", "20 CLS \r\n"}},
       {"ListingLineOver128IsCutWhileTheRecordFits", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
-       "/l", {"linea tokenizzata troppo lunga - troncata\n\n"}, 1, 1,
+       "/l", {shown(kErrOutputLineTooLong)}, 1, 1,
        {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 25) + " \r\n"}},
       {"LongKeywordLineWithoutListingIsNoError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, Bytes(40, kCls))}},
@@ -281,9 +288,9 @@ const std::vector<HostileCase>& cases() {
        {"'* * * * * inclusione file \"ABCDEFGH.TMC\" * * * * *\r\n", "10 CLS \r\n",
         "'#ENDINCLUDE\r\n", "20 CLS \r\n"}},
       {"IncludeNameOf13CharactersIsRefused", inclusion("ABCDEFGHI.TMC", "CLS\n#ENDINCLUDE\n"), "",
-       {"Errore: nome file errato\n\n", kPrompt}, 1, std::nullopt},
+       {reported(30), kPrompt}, 1, std::nullopt},
       {"IncludeNameOf14CharactersIsRefused", inclusion("ABCDEFGHIJ.TMC", "CLS\n#ENDINCLUDE\n"), "",
-       {"Errore: nome file errato\n\n", kPrompt}, 1, std::nullopt},
+       {reported(30), kPrompt}, 1, std::nullopt},
       {"FalseIfNeverClosedEndsTheRun", source(kPrelude + "CLS\n#IF _0\nCLS\n"), "",
        {kIrregularEnd, kPrompt}, 1, std::nullopt},
       {"SourceEndingInDeclvar", source("#DECLVAR\nA B\n"), "", {kIrregularEnd, kPrompt}, 1,
@@ -302,7 +309,7 @@ const std::vector<HostileCase>& cases() {
        source(kPrelude + "CLS\n#PROC P\nCLS\n#END\n"), "", {"Passata #2 completata\n"}, 0, 0,
        {record(10, {kCls}), record(20, {kCls})}},
       {"LineNumbersPast32767AreReportedOnce", source(kPrelude + page_two_lines(1480) + "#END\n"),
-       "", {"Seconda pagina a 0H 0D\n", "Errore: numero di linea oltre 32767\n\n"}, 1, 1, {},
+       "", {"Seconda pagina a 0H 0D\n", reported(33)}, 1, 1, {},
        1480},
   };
   return table;
@@ -393,8 +400,8 @@ TEST_P(UnreadableInput, IsReportedAsNotFound) {
   ::chmod(locked.c_str(), 0);
   RunResult r = kaldo_test::run_kaldo_process(dir, "PROG");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find(included ? "Errore: file da includere non trovato\n\n"
-                                   : "file sorgente non trovato\n\n"),
+  EXPECT_NE(r.screen.find(included ? reported(28)
+                                   : shown(2)),
             std::string::npos)
       << r.screen;
   EXPECT_NE(r.screen.find(kPrompt), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "keywords.h"
 #include "lexer.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using kaldo_test::FakeConsole;
 using kaldo_test::TempDir;
 
-const std::string kError7 = "nel file delle parole chiave\n\n";
+const std::string kError7 = kaldo_test::message(7) + "\n\n";
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "lexer.h"
 #include "test_support.h"
 
@@ -125,7 +126,7 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
   EXPECT_EQ(r.t.tok_cod, TK_NUM);
   EXPECT_EQ(r.t.tok_val, GetParam().value);
   EXPECT_EQ(r.t.err_count, GetParam().count);
-  EXPECT_NE(r.screen.out.find(error_message(GetParam().error)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(GetParam().error)), std::string::npos);
   nxt_tok(r.t);
   EXPECT_EQ(r.t.tok_cod, TK_CR);  // every digit was consumed
 }
@@ -134,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
                          ::testing::Values(NumberErrorCase{"_70000\n", 22, 0, 1},
                                            NumberErrorCase{"_65537\n", 22, 0, 1},
                                            // 40 digits: cut to 31 (error 6), still too large (22)
-                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", 6, 0, 2},
-                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", 6, 0, 1}));
+                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", kErrNumberTooLong, 0, 2},
+                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", kErrNumberTooLong, 0, 1}));
 
 TEST(Lexer, UnderscoreBeforeNothingIsError23) {
   Reader r("_ +\n");
@@ -146,7 +147,7 @@ TEST(Lexer, UnderscoreBeforeNothingIsError23) {
   EXPECT_EQ(r.t.err_count, 1);
   EXPECT_EQ(r.t.tok_cod, TK_IDENT);  // left as it was
   EXPECT_EQ(r.t.tok_nam, "_DENT");   // but for its first character
-  EXPECT_NE(r.screen.out.find("prevista costante"), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(23)), std::string::npos);
 }
 
 TEST(Lexer, UnterminatedStringIsError17) {
@@ -170,7 +171,7 @@ TEST(Lexer, LongStringIsCutAndReported) {
   EXPECT_EQ(r.t.tok_cod, TK_STRING);
   EXPECT_EQ(r.t.token, "\"" + std::string(117, 's') + "\"");
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(error_message(kErrStringTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(kErrStringTooLong)), std::string::npos);
   nxt_tok(r.t);
   EXPECT_EQ(r.t.token, "x");  // reading goes on after the closing quote
 }
@@ -273,7 +274,7 @@ TEST(GetLine, OverlongLineIsCutTo510AndReported) {
   EXPECT_EQ(r.t.line.size(), 511u);
   EXPECT_EQ(r.t.line[510], '\n');
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(error_message(kErrLineTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(kErrLineTooLong)), std::string::npos);
   get_line(r.t);
   EXPECT_EQ(r.t.line, "next\n");
 }

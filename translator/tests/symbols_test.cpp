@@ -7,6 +7,7 @@
 
 #include "diagnostics.h"
 #include "symbols.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -70,11 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GeneratedNames, ExhaustedNamesReportTheirErrors) {
   Table tab;
   for (int i = 0; i < 261; ++i) tab.add('V', "V" + std::to_string(i));
-  EXPECT_EQ(tab.screen.out.find("Errore: non piu' simboli TREMIC disponibili\n\n") != std::string::npos, true);
+  EXPECT_EQ(kaldo_test::error_numbers_in(tab.screen.out), std::vector<int>{13});
   tab.screen.out.clear();
   for (int i = 0; i < 27; ++i) tab.add('F', "F" + std::to_string(i));
-  EXPECT_NE(tab.screen.out.find("Errore: non piu' simboli disponibili per variabili fast\n\n"),
-            std::string::npos);
+  EXPECT_EQ(kaldo_test::error_numbers_in(tab.screen.out), std::vector<int>{21});
   EXPECT_EQ(tab.t.err_count, 2);
 }
 
