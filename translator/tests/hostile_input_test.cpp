@@ -1,9 +1,9 @@
 // Whole runs of kaldo on hostile input: each case states the diagnostics on
 // the screen, the exit code and what the output files hold. Every case also
-// checks the files' form: records of 4 to 127 bytes ending in CR, numbered
-// 10, 20, ... (18000, 18010, ... in the second file), listing lines of at
-// most 128 characters ending in CR LF, and the trailers exactly when the run
-// completes.
+// checks the files' form (program_form.h): records of 4 to 127 bytes ending
+// in CR, numbered 10, 20, ... (18000, 18010, ... in the second file),
+// listing lines of at most 128 characters ending in CR LF, and the trailers
+// and the symbol report exactly when the run completes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -21,6 +21,7 @@
 
 #include "diagnostics.h"
 #include "expected_messages.h"
+#include "program_form.h"
 #include "test_support.h"
 
 namespace {
@@ -29,10 +30,11 @@ namespace fs = std::filesystem;
 using kaldo_test::RunResult;
 using kaldo_test::TempDir;
 using kaldo_test::message;
+using kaldo_test::ProgramFile;
+using kaldo_test::read_program;
 using Bytes = std::vector<unsigned char>;
 using namespace std::string_literals;
 
-constexpr std::size_t kBlock = 130;
 constexpr const char* kPrompt = "Errori - premere un tasto per proseguire\n";
 constexpr const char* kIrregularEnd = "Raggiunta la fine del file sorgente in modo irregolare\n";
 
@@ -57,66 +59,6 @@ Bytes record(uint16_t line, const Bytes& tokens) {
   r.insert(r.end(), tokens.begin(), tokens.end());
   r.push_back('\r');
   return r;
-}
-
-struct ProgramFile {
-  std::vector<Bytes> records;
-  bool trailer = false;
-};
-
-// Splits a program file into records and checks their form and numbering.
-ProgramFile read_program(const std::string& bytes, uint16_t first_line) {
-  ProgramFile f;
-  std::size_t pos = 0;
-  uint16_t expected_line = first_line;
-  while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) != 0x01) {
-    std::size_t length = static_cast<unsigned char>(bytes[pos]);
-    EXPECT_GE(length, 4u) << "record at " << pos;
-    EXPECT_LE(length, 127u) << "record at " << pos;
-    if (length < 4 || pos + length > bytes.size()) {
-      ADD_FAILURE() << "bad record length at " << pos;
-      return f;
-    }
-    Bytes r(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length));
-    EXPECT_EQ(r.back(), '\r') << "record at " << pos;
-    uint16_t line = static_cast<uint16_t>(r[1] | (r[2] << 8));
-    EXPECT_EQ(line, expected_line) << "record at " << pos;
-    expected_line = static_cast<uint16_t>(line + 10);
-    f.records.push_back(r);
-    pos += length;
-  }
-  std::string rest = bytes.substr(pos);
-  if (rest.empty()) return f;
-  f.trailer = true;
-  EXPECT_EQ(rest.size(), 3 * kBlock) << "trailer size";
-  if (rest.size() != 3 * kBlock) return f;
-  for (std::size_t n = 1; n < 3; ++n) EXPECT_EQ(rest.substr(n * kBlock, kBlock), rest.substr(0, kBlock));
-  EXPECT_EQ(rest.substr(0, 11), "\x01" + std::string(10, '\xFF'));
-  EXPECT_EQ(rest.substr(35, 2), "\n\0"s);
-  EXPECT_EQ(rest.substr(37, 50), std::string(50, '\xFF'));
-  return f;
-}
-
-// The listing lines of records: those that begin with a digit. Every line
-// of the listing ends in CR LF; record lines hold at most 128 characters.
-std::vector<std::string> record_lines(const std::string& listing) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < listing.size()) {
-    std::size_t lf = listing.find('\n', pos);
-    if (lf == std::string::npos) {
-      ADD_FAILURE() << "listing ends without its line end";
-      break;
-    }
-    EXPECT_TRUE(lf > pos && listing[lf - 1] == '\r') << "bare LF at " << lf;
-    std::string line = listing.substr(pos, lf - pos - (lf > pos ? 1 : 0));
-    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
-      EXPECT_LE(line.size(), 128u) << line;
-      lines.push_back(line);
-    }
-    pos = lf + 1;
-  }
-  return lines;
 }
 
 struct HostileCase {
@@ -357,14 +299,17 @@ TEST_P(HostileInput, ReportsClearlyAndKeepsTheOutputWhole) {
     return;
   }
   bool completed = c.total_errors.has_value();
-  ProgramFile first = read_program(dir.read("PROG.TMA"), 10);
-  ProgramFile second = read_program(dir.read("PROG.TMX"), 18000);
-  EXPECT_EQ(first.trailer, completed);
-  EXPECT_EQ(second.trailer, completed && c.second_record_count > 0);
+  const std::string first_file = dir.read("PROG.TMA"), second_file = dir.read("PROG.TMX");
+  const std::string sym = dir.read("PROG.SYM");
+  const std::string listing = dir.read("PROG.TXT");
+  const bool listed = dir.exists("PROG.TXT");
+  EXPECT_EQ(kaldo_test::output_faults(first_file, second_file, listed ? &listing : nullptr, sym, completed,
+                                      c.second_record_count > 0),
+            std::vector<std::string>{});
+  ProgramFile first = read_program(first_file, kaldo_test::kFirstPageLine);
+  ProgramFile second = read_program(second_file, kaldo_test::kSecondPageLine);
   EXPECT_EQ(first.records, c.first_records);
   EXPECT_EQ(second.records.size(), c.second_record_count);
-  std::string sym = dir.read("PROG.SYM");
-  EXPECT_EQ(sym.empty(), !completed);
   at = 0;
   for (const std::string& text : c.symbol_report) {
     std::size_t found = sym.find(text, at);
@@ -372,9 +317,8 @@ TEST_P(HostileInput, ReportsClearlyAndKeepsTheOutputWhole) {
     at = found + text.size();
   }
 
-  if (!dir.exists("PROG.TXT")) return;
-  std::string listing = dir.read("PROG.TXT");
-  std::vector<std::string> lines = record_lines(listing);
+  if (!listed) return;
+  std::vector<std::string> lines = kaldo_test::read_listing(listing).record_lines;
   if (completed) {
     EXPECT_EQ(lines.size(), first.records.size() + second.records.size());
   }
