@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "driver.h"
@@ -103,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
              "#DECLVAR\nX\nY\n#END\n#PROC P\n#DECLCONST\nX = _1\n#END\n#->Y\n#ENDPROC\n#END\n",
              {"V X A0 Main", "V Y A1 Main", "P P 10 P", "C X \"1\" P", "L Y 10 P"}, {15, 15}, 10},
         Case{"NoNameInTheNamePosition", "#DECLVAR\nA,\nB,,C\n\"s\" _5 D\n#END\n#END\n",
-             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 10}));
+             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 10}),
+    kaldo_test::case_name<Case>);
 
 const std::string k38(38, 's');
 
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
              {}, {18}, 20},
         Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
-             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10}));
+             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     LabelsAndProcedures, PassOne,
@@ -149,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ProcDoesNotNest", "#PROC P\n#PROC Q\n#DECLVAR\nX\n#END\n#END\n",
              {"P P 10 P", "P Q 10 Q", "V X A0 Q"}, {}, 10},
         Case{"NoNameAfterLabelOrProc", "#->\n#PROC\n#-> \"x\"\n#PROC _1\nA\n#DECLVAR\nV\n#END\n#END\n",
-             {"V V A0 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 20}));
+             {"V V A0 Main"}, {kErrIdentExpected, kErrIdentExpected, kErrIdentExpected, kErrIdentExpected}, 20}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     Conditionals, PassOne,
@@ -165,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
              "#IF _0\nA #ENDIF\n   \n# ENDIF\nB\n#END\n", {}, {}, 20},
         Case{"IfWhileSkippingIsError26", "#IF _0\nA\n#IF _1\nB\n#ENDIF\nC\n#END\n", {}, {26}, 30},
         Case{"EndWhileSkippingIsError25", "#IF _0\nA\n#END\nB\n#END\n", {}, {25}, 20},
-        Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}));
+        Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherDirectives, PassOne,
@@ -174,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DirectivesWithoutPassOneAction", "#CODE\n#ENDIF\n#procedure P\n#ENDPROC\nA\n#END\n",
              {}, {}, 20},
         Case{"ProgramLinesCount", "A\n\nB\n   \n' c\n  ' c\nC &\n&D\n#END\n", {}, {}, 40},
-        Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}));
+        Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}),
+    kaldo_test::case_name<Case>);
 
 TEST(PassOne, EndWhileSkippingAtTheEndOfTheInputEndsTheRun) {
   Pass1 p("#IF _0\nA\n#END\n");
@@ -280,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         AbortCase{"NameOf14", "#INCLUDE \"" + k14 + "\"\n#END\n", {{k14, "#ENDINCLUDE\n"}}, {30}},
         AbortCase{"UnterminatedName", "#INCLUDE \"PART.INC\n#END\n", {{"PART.INC", "#ENDINCLUDE\n"}}, {17, 30}},
         AbortCase{"IncludedFileWithoutEndinclude", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "X\n"}}, {}},
-        AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}));
+        AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}),
+    kaldo_test::case_name<AbortCase>);
 
 // --- whole runs of the program on fixture sources ------------------------------
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
 #include "expected_messages.h"
 #include "expressions.h"
@@ -57,6 +58,10 @@ struct ValueCase {
 
 std::ostream& operator<<(std::ostream& os, const ValueCase& c) { return os << c.text; }
 
+std::string value_case_name(const ::testing::TestParamInfo<ValueCase>& info) {
+  return kaldo_test::spelled(info.param.text);
+}
+
 class ExpressionValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ExpressionValue, IsEvaluatedLeftToRight) {
@@ -82,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\"3\"", 3, {}}, ValueCase{"_4 +", 4, {}},
         ValueCase{"", 0, {}}, ValueCase{"+", 0, {}},
         ValueCase{"_1 ( + _2", 3, {31}},
-        ValueCase{"_5 ' comment _9", 5, {}}, ValueCase{"_5'x", 5, {}}));
+        ValueCase{"_5 ' comment _9", 5, {}}, ValueCase{"_5'x", 5, {}}),
+    value_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     MoreOperators, ExpressionValue,
@@ -99,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"_65535 / _32768", -1, {31}}, // -32768 / -1
         ValueCase{"_2 / _65533", -1, {}},       // -3 / 2 truncates toward zero
         ValueCase{"_1 = _2", 2, {31}}, ValueCase{"_1 < _2", 2, {31}},
-        ValueCase{"_1 > _2", 2, {31}}, ValueCase{"_1 & _3 ,", 1, {31}}));
+        ValueCase{"_1 > _2", 2, {31}}, ValueCase{"_1 & _3 ,", 1, {31}}),
+    value_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Operands, ExpressionValue,
@@ -116,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\" +9x\" * _2", 18, {}},
         ValueCase{"\"\"", 0, {}},
         ValueCase{"_1 + \"abc", 1, {17}},      // unterminated string: no operand
-        ValueCase{"_1 + _", 1, {23}}));        // a lone underscore: no operand
+        ValueCase{"_1 + _", 1, {23}}),         // a lone underscore: no operand
+    value_case_name);
 
 TEST(Evaluate, TakesTheOperandAsLeftOperand) {
   FakeConsole screen;
@@ -152,7 +160,10 @@ TEST_P(ExpressionExit, EndsTheRunAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(OtherClasses, ExpressionExit,
                          ::testing::Values("_1 <= _2", "_1 <> _2", "_1 >= _2", "&H10",
-                                           "_K", "_1 -> X", "_1 END", "PAGE", "procedure"));
+                                           "_K", "_1 -> X", "_1 END", "PAGE", "procedure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return kaldo_test::spelled(info.param);
+                         });
 
 TEST(ExpressionDiagnostics, ShowTheLineAndTheRestFromTheCursor) {
   Expr e;

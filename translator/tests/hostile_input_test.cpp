@@ -75,6 +75,8 @@ struct HostileCase {
   std::vector<std::string> symbol_report = {};  // texts of the .SYM file, in this order
 };
 
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
+
 void with_keywords(const TempDir& dir) { dir.add_keywords(); }
 
 // A setup writing PROG.TME with the shipped keyword file.

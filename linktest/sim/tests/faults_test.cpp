@@ -19,6 +19,8 @@ struct FaultCase {
   std::string noted;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 Faults only(void (*set)(Faults&)) {
   Faults f;
   set(f);

@@ -33,6 +33,8 @@ struct ParseCase {
   std::string payload;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseRequest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseRequest, TakesTheFrameApart) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "detokenizer.h"
 #include "program_check.h"
 #include "test_support.h"
@@ -99,7 +100,7 @@ std::string listed_lines(const std::string& out) {
 TEST(Tmlist, RoundTripsEveryFixtureAndTheExample) {
   const fs::path root(KALDO_SOURCE_DIR);
   int sources = 0;
-  for (const fs::path folder : {root / "examples", root / "tests/fixtures/golden",
+  for (const fs::path& folder : {root / "examples", root / "tests/fixtures/golden",
                                 root / "tests/fixtures/decl", root / "tests/fixtures/hostile"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() != ".TME") continue;
@@ -133,6 +134,8 @@ struct Damage {
   void (*apply)(std::string& tma);
   std::string fault;  // the first line on standard error
 };
+
+std::ostream& operator<<(std::ostream& os, const Damage& d) { return os << d.what; }
 
 class TmlistFaults : public ::testing::TestWithParam<Damage> {};
 
@@ -168,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"trailer cut short", [](std::string& f) { f.resize(17 + 200); },
                "PROG.TMA: offset 17: trailer cut short: 200 of 390 bytes\n"},
         Damage{"bytes after the trailer", [](std::string& f) { f += "xy"; },
-               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}));
+               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return kaldo_test::spelled(info.param.what); });
 
 TEST(Tmlist, ReportsEveryFaultNotJustTheFirst) {
   std::string bytes("\x05\x0A\x00\x80X\x05\x1E\x00\x80\x0D", 10);
