@@ -182,7 +182,7 @@ TEST_F(SequenceTest, EveryPromptIsOnTheScreenAtItsKeyWait) {
   EXPECT_EQ(keys.screen_at_wait[0], "\nPremi un tasto per partire !");
   for (std::size_t i = 1; i < keys.screen_at_wait.size(); ++i) {
     const std::string& shown = keys.screen_at_wait[i];
-    ASSERT_GE(shown.size(), pause.size());
+    ASSERT_GE(shown.size(), pause.size()) << "wait " << i;
     EXPECT_EQ(shown.substr(shown.size() - pause.size()), pause) << "wait " << i;
   }
 }
@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TrackKey, Is37DecimalDigits) {
   EXPECT_EQ(std::strlen(track_key), 37u);
-  for (const char* digit = track_key; *digit != '\0'; ++digit) EXPECT_TRUE(*digit >= '0' && *digit <= '9');
+  for (const char* digit = track_key; *digit != '\0'; ++digit)
+    EXPECT_TRUE(*digit >= '0' && *digit <= '9') << "position " << (digit - track_key);
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(SimProgram, VanishesAtTheChosenRequest) {
     const int fd = open_far_end(run.far_end);
     ASSERT_GE(fd, 0);
     for (const std::string& request : c.answered)
-      EXPECT_EQ(transact(fd, request), request == card_start ? ack_reply : status_reply);
+      EXPECT_EQ(transact(fd, request), request == card_start ? ack_reply : status_reply) << request;
     ASSERT_EQ(write(fd, c.last.data(), c.last.size()), static_cast<ssize_t>(c.last.size()));
     expect_line_gone(fd);
     close(fd);
