@@ -34,6 +34,7 @@ struct QuietConsole : Console {
     if (text.find("Processo terminato - errori totali ") != std::string::npos) closed = true;
   }
   void wait_key() override {}
+  void warn(const std::string&) override {}
 };
 
 std::string take(const fs::path& path) {

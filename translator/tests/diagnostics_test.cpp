@@ -111,10 +111,35 @@ TEST(Diagnostics, NoMessageEndsAnother) {
   for (const auto& a : kaldo_test::kExpectedMessages)
     for (const auto& b : kaldo_test::kExpectedMessages) {
       std::string long_text = b.text, short_text = a.text;
-      if (a.number == b.number || short_text.size() > long_text.size()) continue;
+      if (short_text == long_text || short_text.size() > long_text.size()) continue;
       EXPECT_NE(long_text.substr(long_text.size() - short_text.size()), short_text)
           << "error " << a.number << " ends error " << b.number;
     }
+}
+
+// Every source error shows where it was met, on the screen and in the
+// listing; a failed write names its file instead.
+TEST(Diagnostics, OwnChecksShowTheHeadingTheFailedWriteItsFile) {
+  for (int16_t n : {34, 35, 36, 37, 38, 39}) {
+    DiagnosticScene s;
+    s.with_listing();
+    s.at("PRINT ZZ\n", 12, 130);
+    error(s.t, n);
+    std::string heading = "\nPROG.TME 12: PRINT ZZ\n-> " + std::string(s.t.token.view()) + " ";
+    EXPECT_EQ(s.screen.out.rfind(heading, 0), 0u) << n << s.screen.out;
+    EXPECT_EQ(s.listing().rfind("\r\nlinea 130: PRINT ZZ\r\n>> ", 0), 0u) << n;
+  }
+  DiagnosticScene s;
+  s.with_listing();
+  s.at("PRINT ZZ\n", 12, 130);
+  error(s.t, kErrWriteFailed, "PROG.TMA: No space left on device");
+  EXPECT_EQ(s.screen.out, "errore di scrittura del file di uscita: PROG.TMA: No space left on device\n\n");
+  EXPECT_EQ(s.listing(),
+            "\r\nErrore: errore di scrittura del file di uscita: PROG.TMA: No space left on device\r\n\r\n");
+  EXPECT_EQ(s.t.err_count, 1);
+  EXPECT_FALSE(has_source_place(kErrWriteFailed));
+  for (int16_t n : {1, 2, 3, 7}) EXPECT_FALSE(has_source_place(n)) << n;
+  for (int16_t n : {11, 33, 34, 39}) EXPECT_TRUE(has_source_place(n)) << n;
 }
 
 TEST(Diagnostics, AbortPromptsWaitsAndEndsWithCodeOne) {

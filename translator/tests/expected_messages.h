@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,7 +17,9 @@ struct ExpectedMessage {
   const char* text;
 };
 
-// Every error that has a text; 4, 5, 6, 8 and 9 have none of their own.
+// Every error that has a text: 1 to 33 as described (4, 5, 6, 8 and 9 have
+// none), then the checks of our own. Error 10 keeps its text but is never
+// raised; a name position without a name is error 39.
 inline constexpr ExpectedMessage kExpectedMessages[] = {
     {1, "troppi argomenti - ignorati"},
     {2, "file sorgente non trovato"},
@@ -45,12 +49,13 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
     {31, "espressione errata"},
     {32, "usare '_' davanti alle costanti numeriche di compilazione"},
     {33, "numero di linea oltre 32767"},
-    // The checks of our own.
-    {4, "linea sorgente troppo lunga (max 510 car.) - troncata"},
-    {5, "costante stringa troppo lunga (max 117 car.) - troncata"},
-    {6, "numero troppo lungo (max 31 cifre) - troncato"},
-    {8, "linea tokenizzata troppo lunga - troncata"},
-    {9, "tabella dei simboli piena (max 399 simboli)"},
+    {34, "linea sorgente troppo lunga (max 510 car.) - troncata"},
+    {35, "costante stringa troppo lunga (max 117 car.) - troncata"},
+    {36, "numero troppo lungo (max 31 cifre) - troncato"},
+    {37, "linea tokenizzata troppo lunga - troncata"},
+    {38, "tabella dei simboli piena (max 399 simboli)"},
+    {39, "previsto identificatore"},
+    {40, "errore di scrittura del file di uscita"},
 };
 
 // The text of error number n; a number without a pinned text is a fault of the test.
@@ -61,10 +66,18 @@ inline std::string message(int n) {
 }
 
 // The numbers of the errors whose texts, each followed by an empty line,
-// appear in the screen or listing text, in the order they appear.
+// appear in the screen or listing text, in the order they appear. Of two
+// numbers with one text the later in the table is taken (39, not 10).
 inline std::vector<int> error_numbers_in(const std::string& out) {
   std::vector<std::pair<std::size_t, int>> found;
-  for (const ExpectedMessage& m : kExpectedMessages) {
+  const std::size_t count = std::size(kExpectedMessages);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ExpectedMessage& m = kExpectedMessages[i];
+    const bool taken_later = std::any_of(kExpectedMessages + i + 1, kExpectedMessages + count,
+                                         [&m](const ExpectedMessage& other) {
+                                           return std::string_view(other.text) == m.text;
+                                         });
+    if (taken_later) continue;
     const std::string text = std::string(m.text) + "\n\n";
     for (auto pos = out.find(text); pos != std::string::npos; pos = out.find(text, pos + 1))
       found.emplace_back(pos, m.number);

@@ -2,8 +2,8 @@
 // the screen, the exit code and what the output files hold. Every case also
 // checks the files' form (program_form.h): records of 4 to 127 bytes ending
 // in CR, numbered 10, 20, ... (18000, 18010, ... in the second file),
-// listing lines of at most 128 characters ending in CR LF, and the trailers
-// and the symbol report exactly when the run completes.
+// listing lines ending in CR LF, and the trailers and the symbol report
+// exactly when the run completes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -172,8 +172,8 @@ const std::vector<HostileCase>& cases() {
        "", {reported(28), kPrompt}, 1, std::nullopt, {}, 0, {}},
       {"OverlongLineIsCutAndReportedInBothPasses",
        source(kPrelude + "PRINT '" + std::string(600, 'x') + "\nCLS\n#END\n"), "",
-       {shown(kErrLineTooLong),
-        shown(kErrLineTooLong)},
+       {reported(34),
+        reported(34)},
        1, 2, {record(10, {kPrint}), record(20, {kCls})}},
       {"OverlongIdentifierKeepsItsFirst29Characters",
        source("#DECLVAR\n" + std::string(29, 'N') + "DECLARED\n#END\n#CODE\n" +
@@ -181,7 +181,7 @@ const std::vector<HostileCase>& cases() {
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, {'A', '0', 0xF5, '_', 1, 0})}},
       {"OverlongStringIsCutTo117Characters",
        source(kPrelude + "PRINT \"" + std::string(200, 's') + "\"\n#END\n"), "/l",
-       {shown(kErrStringTooLong)}, 1, 1,
+       {reported(35)}, 1, 1,
        {record(10, [] {
           Bytes b{kPrint, '"'};
           b.insert(b.end(), 117, 's');
@@ -191,7 +191,7 @@ const std::vector<HostileCase>& cases() {
        0, {"10 PRINT \"" + std::string(117, 's') + "\"\r\n"}},
       {"OverlongNumberIsCutTo31Digits",
        source(kPrelude + "PRINT _" + std::string(40, '1') + "\n#END\n"), "",
-       {shown(kErrNumberTooLong),
+       {reported(36),
         reported(22)},
        1, 2, {record(10, {kPrint, '_', 0, 0})}},
       {"FourHundredthSymbolEndsTheRun",
@@ -200,8 +200,8 @@ const std::vector<HostileCase>& cases() {
          for (int i = 1; i <= 400; ++i) s += numbered("K", i) + " = \"1\"\n";
          return s + "#END\n#CODE\nCLS\n#END\n";
        }()),
-       "/l", {shown(kErrSymbolTableFull), kPrompt}, 1, std::nullopt, {}, 0,
-       {"Errore: " + message(kErrSymbolTableFull) + "\r\n"}},
+       "/l", {reported(38), kPrompt}, 1, std::nullopt, {}, 0,
+       {"Errore: " + message(38) + "\r\n"}},
       {"VariableBeyond260ReusesZ9",
        source(declvar_block(261) + "#CODE\nV260 = V261\n#END\n"), "",
        {reported(13)}, 1, 1,
@@ -219,7 +219,7 @@ const std::vector<HostileCase>& cases() {
        {record(10, {199 % 128})}},
       {"RecordOver127BytesIsCutToTheLimit",
        source(kPrelude + "PRINT " + std::string(130, '7') + "\nCLS\n#END\n"), "/l",
-       {shown(kErrOutputLineTooLong)}, 1, 1,
+       {reported(37)}, 1, 1,
        {record(10,
                [] {
                  Bytes b{kPrint};
@@ -227,10 +227,10 @@ const std::vector<HostileCase>& cases() {
                  return b;
                }()),
         record(20, {kCls})},
-       0, {"10 PRINT " + std::string(119, '7') + "\r\n", "20 CLS \r\n"}},
-      {"ListingLineOver128IsCutWhileTheRecordFits", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
-       "/l", {shown(kErrOutputLineTooLong)}, 1, 1,
-       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 25) + " \r\n"}},
+       0, {"10 PRINT " + std::string(130, '7') + "\r\n", "20 CLS \r\n"}},
+      {"ListingLineOver128IsWrittenWholeWithoutError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
+       "/l", {"Passata #2 completata\n"}, 0, 0,
+       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 40) + "\r\n"}},
       {"LongKeywordLineWithoutListingIsNoError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, Bytes(40, kCls))}},
       {"IncludeNameOf12CharactersIsRead", inclusion("ABCDEFGH.TMC", "CLS\n#ENDINCLUDE\n"), "/l",

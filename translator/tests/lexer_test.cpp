@@ -143,9 +143,9 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
                          ::testing::Values(NumberErrorCase{"Above65536", "_70000\n", 22, 0, 1},
                                            NumberErrorCase{"JustAbove65536", "_65537\n", 22, 0, 1},
-                                           // 40 digits: cut to 31, still too large (22)
-                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", kErrNumberTooLong, 0, 2},
-                                           NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", kErrNumberTooLong, 0, 1}),
+                                           // 40 digits: cut to 31 (error 36), still too large (22)
+                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 36, 0, 2},
+                                           NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", 36, 0, 1}),
                          kaldo_test::case_name<NumberErrorCase>);
 
 TEST(Lexer, UnderscoreBeforeNothingIsError23) {
@@ -181,7 +181,7 @@ TEST(Lexer, LongStringIsCutAndReported) {
   EXPECT_EQ(r.t.tok_cod, TK_STRING);
   EXPECT_EQ(r.t.token, "\"" + std::string(117, 's') + "\"");
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(kaldo_test::message(kErrStringTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(35)), std::string::npos);
   nxt_tok(r.t);
   EXPECT_EQ(r.t.token, "x");  // reading goes on after the closing quote
 }
@@ -284,7 +284,7 @@ TEST(GetLine, OverlongLineIsCutTo510AndReported) {
   EXPECT_EQ(r.t.line.size(), 511u);
   EXPECT_EQ(r.t.line[510], '\n');
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(kaldo_test::message(kErrLineTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(34)), std::string::npos);
   get_line(r.t);
   EXPECT_EQ(r.t.line, "next\n");
 }

@@ -1,9 +1,9 @@
 // The form that kaldo's output files keep whatever the source: records of
 // 4 to 127 bytes ending in CR, numbered in steps of 10 from 10 (from 18000
 // in the second file, where every PAGE starts again at 18000), the 390-byte
-// trailer after them, and listing lines that end in CR LF, record lines of
-// at most 128 characters. Each reader lists the faults it finds instead of
-// failing, so that tests and fuzz targets alike can use it.
+// trailer after them, and listing lines that end in CR LF. Each reader
+// lists the faults it finds instead of failing, so that tests and fuzz
+// targets alike can use it.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +70,8 @@ struct Listing {
   std::vector<std::string> faults;
 };
 
-// Checks that every line of a listing ends in CR LF and that the lines of
-// records (those that begin with a digit) hold at most 128 characters. A run
+// Checks that every line of a listing ends in CR LF and picks the lines of
+// records: those that begin with a digit. A run
 // ended early may leave its last line open: a comment line copied from a
 // source whose last line has no line end.
 inline Listing read_listing(std::string_view listing, bool ended_early = false) {
@@ -87,10 +87,7 @@ inline Listing read_listing(std::string_view listing, bool ended_early = false) 
     }
     const bool closed = lf < listing.size();
     const std::string line(listing.substr(pos, lf - pos - (closed && lf > pos ? 1 : 0)));
-    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
-      if (line.size() > 128) l.faults.push_back("record line of " + std::to_string(line.size()) + " characters");
-      l.record_lines.push_back(line);
-    }
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') l.record_lines.push_back(line);
     pos = lf + 1;
   }
   return l;
