@@ -193,7 +193,9 @@ TEST_P(Interrupted, LeavesNoProgramFileAndEndsAsTheSignalSays) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     interrupted = WIFSIGNALED(status);
-    if (interrupted) EXPECT_EQ(WTERMSIG(status), sig);  // a shell shows 128 + sig
+    if (interrupted) {
+      EXPECT_EQ(WTERMSIG(status), sig);  // a shell shows 128 + sig
+    }
   }
   ASSERT_TRUE(interrupted) << "every run ended before it could be interrupted";
   for (const char* name : {"LONG.TMA", "LONG.TMX", "LONG.TXT", "LONG.SYM"})
@@ -214,6 +216,55 @@ TEST(Interrupted, ARunThatEndsWithErrorsKeepsItsFiles) {
   EXPECT_EQ(dir.read("BAD.TMA").size(), 5u + 390u);
   EXPECT_NE(dir.read("BAD.TXT").find("identificatore non dichiarato"), std::string::npos);
 }
+
+// Interrupted at the key prompt, a run that ended with errors (the whole
+// run, or one ended by a fatal error) keeps what it wrote.
+class InterruptedAtThePrompt : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InterruptedAtThePrompt, KeepsTheFilesOfTheRun) {
+  TempDir dir;
+  copy_example(dir.path);
+  dir.write("BAD.TME", GetParam());
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.path.c_str());
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::execl(KALDO_BIN, KALDO_BIN, "BAD", "/l", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // The key wait reads standard input, which stays open and silent.
+  std::string screen;
+  char buf[4096];
+  ssize_t n;
+  while (screen.find("premere un tasto") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0)
+    screen.append(buf, static_cast<std::size_t>(n));
+  ASSERT_NE(screen.find("Errori - premere un tasto per proseguire\n"), std::string::npos) << screen;
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(in[1]);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_GE(dir.read("BAD.TMA").size(), 5u);
+  EXPECT_NE(dir.read("BAD.TXT").find("Errore: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, InterruptedAtThePrompt,
+    ::testing::Values("#CODE\n#CODE\nPRINT Nobody\n#END\n",
+                      // K is declared after the IF: in pass 2 the IF is true and the
+                      // missing file ends the run after one record.
+                      "#CODE\n#CODE\nPRINT\n#IF K\n#INCLUDE \"NONE.TMC\"\n#ENDIF\n"
+                      "#DECLCONST\nK = _1\n#END\n#END\n"),
+    [](const auto& info) { return std::string(info.index == 0 ? "WithErrors" : "EndedByAFatalError"); });
 
 // ---- Inputs that are not regular files -----------------------------------
 

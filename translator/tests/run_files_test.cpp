@@ -172,8 +172,9 @@ TEST_P(KeywordFilePlaces, FindsTheFileTheUserMeans) {
   EXPECT_EQ(r.code, c.errors == 0 ? 0 : 1) << r.screen << r.errors;
   EXPECT_NE(r.screen.find("errori totali " + std::to_string(c.errors) + "\n"), std::string::npos)
       << r.screen;
-  if (std::string(c.env) == "missing")
+  if (std::string(c.env) == "missing") {
     EXPECT_EQ(r.errors, "kaldo: " + env + ": cannot open: No such file or directory\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
