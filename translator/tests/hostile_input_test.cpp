@@ -5,14 +5,8 @@
 // listing lines ending in CR LF, and the trailers and the symbol report
 // exactly when the run completes.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 #include <functional>
 #include <optional>
@@ -23,6 +17,7 @@
 #include "expected_messages.h"
 #include "program_form.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -337,54 +332,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(cases()),
                            return std::string(info.param.name);
                          });
 
-// Runs a copy of build/bin/kaldo in dir as a user whom file modes bind.
-// Root reads a file of mode 000 all the same, so as root the child drops
-// to the unprivileged user nobody before it starts the program; the folder
-// and the copy are opened to that user.
-RunResult run_kaldo_bound_by_file_modes(const TempDir& dir, const std::string& arg) {
-  const bool as_root = ::geteuid() == 0;
-  fs::path program = KALDO_BIN;
-  uid_t uid = 65534;
-  gid_t gid = 65534;
-  if (as_root) {
-    if (const passwd* nobody = ::getpwnam("nobody")) {
-      uid = nobody->pw_uid;
-      gid = nobody->pw_gid;
-    }
-    program = dir.path / "kaldo";
-    fs::copy_file(KALDO_BIN, program);
-    fs::permissions(dir.path, fs::perms::all);
-  }
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null_in = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_in, 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::close(out[0]);
-    const bool dropped = !as_root || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-                                      ::setresuid(uid, uid, uid) == 0);
-    if (!dropped || ::chdir(dir.path.c_str()) != 0) {
-      std::fputs("cannot become an unprivileged user\n", stderr);
-      ::_exit(126);
-    }
-    ::execl(program.c_str(), "kaldo", arg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) r.screen.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
 // A source or an included file that exists but cannot be read.
 class UnreadableInput : public ::testing::TestWithParam<bool> {};
 
@@ -396,7 +343,10 @@ TEST_P(UnreadableInput, IsReportedAsNotFound) {
   dir.write("SUB.TMC", "CLS\n#ENDINCLUDE\n");
   fs::path locked = dir.path / (included ? "SUB.TMC" : "PROG.TME");
   ::chmod(locked.c_str(), 0);
-  RunResult r = run_kaldo_bound_by_file_modes(dir, "PROG");
+  const kaldo_test::ProgramRun run = kaldo_test::run_bound_by_file_modes(dir.path, KALDO_BIN, {"PROG"});
+  RunResult r;
+  r.code = run.code;
+  r.screen = run.out + run.err;
   EXPECT_EQ(r.code, 1) << r.screen;
   EXPECT_NE(r.screen.find(included ? reported(28)
                                    : shown(2)),
