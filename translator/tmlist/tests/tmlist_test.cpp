@@ -276,6 +276,8 @@ struct Unreadable {
   bool needs_permission_checks;  // run as a user whom file modes bind: root reads anything
 };
 
+void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
+
 void make_fifo(const TempDir& dir, const char* name) {
   fs::remove(dir.path / name);
   ASSERT_EQ(::mkfifo((dir.path / name).c_str(), 0644), 0);
@@ -401,6 +403,8 @@ struct TimePair {
   const char* first, *second;
   int code;
 };
+
+void PrintTo(const TimePair& c, std::ostream* os) { *os << c.name; }
 
 class TmlistTimes : public ::testing::TestWithParam<TimePair> {};
 
