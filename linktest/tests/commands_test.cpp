@@ -281,7 +281,7 @@ void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.name; }
 
 class PollingDeadline : public DeadlineTest, public ::testing::WithParamInterface<DeadlineCase> {};
 
-TEST_P(PollingDeadline, PollsUntilTheDeadlineThenEndsAsDescribed) {
+TEST_P(PollingDeadline, PollsUntilTheDeadlineThenWindsUp) {
   const DeadlineCase& c = GetParam();
   terminal.answer_all(c.script);
   EXPECT_EQ(c.run(text), c.result);

@@ -88,7 +88,7 @@ TEST(Diagnostics, WithoutListingNothingIsWrittenThere) {
   EXPECT_FALSE(s.dir.exists("PROG.TXT"));
 }
 
-TEST(Diagnostics, EveryMessageIsItsDescribedText) {
+TEST(Diagnostics, EveryErrorHasItsExpectedText) {
   for (const kaldo_test::ExpectedMessage& m : kaldo_test::kExpectedMessages)
     EXPECT_STREQ(error_message(m.number), m.text) << "error " << m.number;
 }

@@ -55,7 +55,7 @@ struct Pass1 {
     return out;
   }
 
-  // Error numbers in the order shown, found by their described messages.
+  // Error numbers in the order shown, found by their expected texts.
   std::vector<int> errors() const { return kaldo_test::error_numbers_in(screen.out); }
 };
 

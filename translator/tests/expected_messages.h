@@ -17,9 +17,9 @@ struct ExpectedMessage {
   const char* text;
 };
 
-// Every error that has a text: 1 to 33 as described (4, 5, 6, 8 and 9 have
-// none), then the checks of our own. Error 10 keeps its text but is never
-// raised; a name position without a name is error 39.
+// Every error that has a text: 1 to 33 (4, 5, 6, 8 and 9 have none), then
+// the checks of our own. Error 10 keeps its text but is never raised; a
+// name position without a name is error 39.
 inline constexpr ExpectedMessage kExpectedMessages[] = {
     {1, "troppi argomenti - ignorati"},
     {2, "file sorgente non trovato"},
