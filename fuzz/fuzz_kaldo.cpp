@@ -27,11 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps only what tells whether the run completed: its closing line.
+// Keeps only what tells whether the run completed: its closing line, written
+// whole and alone (a diagnostic may echo the same words from the source).
 struct QuietConsole : Console {
   bool closed = false;
   void write(const std::string& text) override {
-    if (text.find("Processo terminato - errori totali ") != std::string::npos) closed = true;
+    static const std::string closing = "\nProcesso terminato - errori totali ";
+    if (text.compare(0, closing.size(), closing) != 0 || text.back() != '\n') return;
+    const std::string count = text.substr(closing.size(), text.size() - closing.size() - 1);
+    closed = !count.empty() && count.find_first_not_of("-0123456789") == std::string::npos;
   }
   void wait_key() override {}
   void warn(const std::string&) override {}
