@@ -425,6 +425,9 @@ TEST(Readme, QuickStartProgramAndMakefileWork) {
   std::string broken = program;
   broken.insert(broken.rfind("#END"), "PRINT Nobody\n");
   dir.write("src/HELLO.TME", broken);
+  // Newer than the outputs even when both fall in the same clock tick.
+  fs::last_write_time(dir.path / "src/HELLO.TME",
+                      fs::last_write_time(dir.path / "src/HELLO.TMA") + std::chrono::seconds(2));
   EXPECT_NE(shell(dir.path, make, &out), 0);
   EXPECT_FALSE(dir.exists("src/HELLO.TMA")) << out;
 }
