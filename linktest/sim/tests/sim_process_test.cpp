@@ -214,7 +214,13 @@ void expect_line_gone(int fd) {
   char byte;
   const ssize_t got = read(fd, &byte, 1);
   EXPECT_TRUE(got == 0 || (got < 0 && errno == EIO)) << got;
-  EXPECT_EQ(write(fd, status_request.data(), status_request.size()), -1);
+  // The hang-up that the poll reports may still be finishing on another core.
+  const auto give_up = std::chrono::steady_clock::now() + 1s;
+  ssize_t written = 0;
+  while ((written = write(fd, status_request.data(), status_request.size())) >= 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(written, -1);
 }
 
 TEST(SimProgram, VanishesAtTheChosenRequest) {
