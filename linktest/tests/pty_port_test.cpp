@@ -293,6 +293,8 @@ struct SetUpFailure {
   const char* message;
 };
 
+void PrintTo(const SetUpFailure& c, std::ostream* os) { *os << c.name; }
+
 class DeviceFailureTest : public ::testing::TestWithParam<SetUpFailure> {};
 
 TEST_P(DeviceFailureTest, PortInitGivesMinus3AndOneLineNamingDeviceAndReason) {

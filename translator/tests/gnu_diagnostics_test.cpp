@@ -43,6 +43,8 @@ struct PlaceCase {
   std::string lines;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class GnuPlaces : public testing::TestWithParam<PlaceCase> {};
 
 TEST_P(GnuPlaces, NameTheFileLineAndColumnOfTheToken) {
