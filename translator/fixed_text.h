@@ -31,6 +31,33 @@ class Text {
     return append(s);
   }
 
+  // As assign, for a short text (n < kWindow, n <= max_len) whose source
+  // may be read kWindow bytes far: one fixed-size copy, no loop or call.
+  static constexpr std::size_t kWindow = 32;
+  void assign_window(const char* s, std::size_t n) {
+    static_assert(N >= kWindow);
+    std::memcpy(buf_, s, kWindow);
+    len_ = n;
+    buf_[len_] = '\0';
+  }
+
+  // Replaces the text with a literal, its terminator included, in one
+  // copy of fixed size.
+  template <std::size_t M>
+  void assign_literal(const char (&s)[M]) {
+    static_assert(M <= N);
+    std::memcpy(buf_, s, M);
+    len_ = M - 1;
+  }
+
+  // Replaces the text with the one character c.
+  void assign_char(char c) {
+    static_assert(N >= 2);
+    buf_[0] = c;
+    buf_[1] = '\0';
+    len_ = 1;
+  }
+
   // Appends as much of s as fits; returns false when it had to be cut.
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;

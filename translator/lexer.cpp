@@ -1,6 +1,8 @@
 #include "lexer.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "diagnostics.h"
 #include "state.h"
@@ -129,34 +131,51 @@ void read_string(Translator& t) {
   if (cut) error(t, kErrStringTooLong);
 }
 
+// For each first character, the lengths of the directive names that begin
+// with it (bit n: a name of n characters), so that most identifiers are
+// told apart from the directives without a comparison.
+constexpr std::array<uint32_t, 256> kDirectiveLengths = [] {
+  std::array<uint32_t, 256> lengths{};
+  for (const char* name : kDirectiveNames) {
+    std::size_t n = 0;
+    while (name[n] != '\0') ++n;
+    lengths[static_cast<unsigned char>(name[0])] |= uint32_t{1} << n;
+  }
+  return lengths;
+}();
+static_assert(kMaxIdent < 32, "identifier lengths fit the masks");
+
+// The directive an identifier of `length` (at most kMaxIdent) characters
+// names, or -1.
+int directive_index(const Translator& t, const char* name, std::size_t length) {
+  if (((kDirectiveLengths[static_cast<unsigned char>(name[0])] >> length) & 1) == 0) return -1;
+  std::string_view id(name, length);
+  for (int i = 0; i < kDirectiveCount; ++i)
+    if (id == t.dir_tab[i].view()) return i;
+  return -1;
+}
+
 // The identifier that starts at start; the cursor moves past it.
 void read_identifier(Translator& t, std::size_t start) {
   const char* text = t.line.c_str();
   std::size_t end = start + 1;
   while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
   std::size_t length = end - start;
+  std::size_t kept = length < kMaxIdent ? length : kMaxIdent;
   t.token_start = start;
-  t.token.assign(std::string_view(text + start, length < kMaxIdent ? length : kMaxIdent));
+  if (start + decltype(t.token)::kWindow <= decltype(t.line)::capacity)
+    t.token.assign_window(text + start, kept);
+  else
+    t.token.assign(std::string_view(text + start, kept));
   move_to(t, end);
-  if (class_at(text, start) & kClassDirectiveInitial) {
-    for (int i = 0; i < kDirectiveCount; ++i) {
-      if (t.token == t.dir_tab[i].view()) {
-        t.tok_nam.assign(t.token.view());
-        t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
-        return;
-      }
-    }
+  int directive = directive_index(t, t.token.c_str(), kept);
+  if (directive >= 0) {
+    t.tok_nam.assign(t.token.view());
+    t.tok_cod = static_cast<int16_t>(TK_DECLVAR + directive);
+    return;
   }
-  t.tok_nam.assign("IDENT");
+  t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
-}
-
-// The first position at or after the cursor that is not a blank.
-std::size_t past_blanks(const Translator& t) {
-  const char* text = t.line.c_str();
-  std::size_t pos = t.source;
-  while (class_at(text, pos) & kClassBlank) ++pos;  // the terminator ends it
-  return pos;
 }
 
 // Where the token at pos starts: past a comment to the end of the line.
@@ -172,7 +191,7 @@ std::size_t past_comment(const Translator& t, std::size_t pos) {
 
 // '_' and digits: the value, up to 65536 taken modulo 65536, above it 0.
 void read_number(Translator& t) {
-  t.tok_nam.assign("NUM");
+  t.tok_nam.assign_literal("NUM");
   t.tok_cod = TK_NUM;
   const char* text = t.line.c_str();
   std::size_t pos = t.source;
@@ -201,7 +220,7 @@ void read_underscore(Translator& t) {
   if (is_digit(t.next_ch)) {
     read_number(t);
   } else if (is_letter(t.next_ch)) {
-    t.tok_nam.assign("NUM");
+    t.tok_nam.assign_literal("NUM");
     t.tok_cod = TK_NUMREF;
   } else {
     error(t, kErrConstantExpected);
@@ -245,14 +264,14 @@ void read_other(Translator& t, char c) {
       t.tok_nam.set(0, c);
     return read_underscore(t);
   }
-  t.tok_nam.assign(std::string_view(&c, 1));
+  t.tok_nam.assign_char(c);
   if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
   move_to(t, t.source + 1);
   t.tok_cod = TK_CHAR;
 }
 
 void end_of_line_token(Translator& t) {
-  t.tok_nam.assign("CR");
+  t.tok_nam.assign_literal("CR");
   t.tok_cod = TK_CR;
 }
 
@@ -260,28 +279,56 @@ void end_of_line_token(Translator& t) {
 
 void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
 
-signed char nxt_tok_peeked(Translator& t) {
-  if (t.source >= t.line.size()) {  // at the end of the text the cursor stays
-    end_of_line_token(t);
-    t.next_ch = '\0';
-    return '\0';
-  }
+namespace {
+
+// The characters that are a token of their own whatever follows them.
+constexpr std::array<bool, 256> kLoneCharacter = [] {
+  std::array<bool, 256> lone{};
+  lone.fill(true);
+  for (char c : {'"', '_', '&', '-', '<', '>', '\'', '\n'}) lone[static_cast<unsigned char>(c)] = false;
+  return lone;
+}();
+
+// Every token but an identifier, from the first non-blank position pos.
+[[gnu::noinline]] signed char read_non_identifier(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
-  std::size_t first = past_blanks(t);
-  auto peeked = static_cast<signed char>(text[first]);
-  std::size_t pos = past_comment(t, first);
   char c = text[pos];
-  if (c == '\n' || pos >= t.line.size()) {
+  auto peeked = static_cast<signed char>(c);
+  std::size_t size = t.line.size();
+  if (kLoneCharacter[static_cast<unsigned char>(c)] && pos < size) {  // the usual case
+    t.empty = 0;
+    t.tok_nam.assign_char(c);
+    move_to(t, pos + 1);
+    t.tok_cod = TK_CHAR;
+    return peeked;
+  }
+  pos = past_comment(t, pos);
+  c = text[pos];
+  if (c == '\n' || pos >= size) {
     end_of_line_token(t);
     move_to(t, c == '\n' ? pos + 1 : pos);
     return peeked;
   }
   t.empty = 0;
-  if (class_at(text, pos) & kClassLetter) {
-    read_identifier(t, pos);
-    return peeked;
-  }
   move_to(t, pos);
   read_other(t, c);
   return peeked;
+}
+
+}  // namespace
+
+signed char nxt_tok_peeked(Translator& t) {
+  std::size_t pos = t.source;
+  if (pos >= t.line.size()) {  // at the end of the text the cursor stays
+    end_of_line_token(t);
+    t.next_ch = '\0';
+    return '\0';
+  }
+  const char* text = t.line.c_str();
+  uint8_t cls = class_at(text, pos);
+  while (cls & kClassBlank) cls = class_at(text, ++pos);  // the terminator ends it
+  if ((cls & kClassLetter) == 0) return read_non_identifier(t, pos);
+  t.empty = 0;
+  read_identifier(t, pos);  // the usual token, without a call
+  return static_cast<signed char>(text[pos]);
 }

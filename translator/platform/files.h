@@ -83,12 +83,14 @@ class OutStream {
 
  private:
   OutStream(int fd, bool text_mode, int slot) : fd_(fd), text_(text_mode), slot_(slot) {}
+  void put(const char* bytes, std::size_t n);
   void flush();
   int fd_;
   bool text_;
   int slot_;         // place on the list of outputs being written, or -1
   int failure_ = 0;  // errno of the first failed write, 0 when none
-  std::string pending_;
+  std::unique_ptr<char[]> buffer_;  // what is not written yet: used_ bytes
+  std::size_t used_ = 0;
 };
 
 // Installs the handlers that remove the outputs being written when SIGINT,

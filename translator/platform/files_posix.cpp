@@ -17,30 +17,39 @@
 
 namespace {
 
-// Turns raw file bytes into what a DOS text-mode read delivers: the file
-// ends at a byte 0x1A, and CR LF becomes LF (a lone CR stays).
-std::vector<unsigned char> from_text_mode(std::string_view raw) {
-  raw = raw.substr(0, raw.find('\x1A'));
-  std::vector<unsigned char> out;
-  out.reserve(raw.size());
-  while (!raw.empty()) {
-    std::size_t cr = raw.find('\r');
-    std::string_view plain = raw.substr(0, cr);
-    out.insert(out.end(), plain.begin(), plain.end());
-    if (cr == std::string_view::npos) break;
-    bool before_lf = cr + 1 < raw.size() && raw[cr + 1] == '\n';
-    if (!before_lf) out.push_back('\r');
-    raw.remove_prefix(cr + 1);
+// Turns raw file bytes, in place, into what a DOS text-mode read
+// delivers: the file ends at a byte 0x1A, and CR LF becomes LF (a lone CR
+// stays). The text only shrinks, so it is compacted where it lies.
+void from_text_mode(std::vector<unsigned char>& bytes) {
+  if (bytes.empty()) return;  // no pointer to search
+  if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size()))
+    bytes.resize(static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - bytes.data()));
+  unsigned char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  const void* first_cr = std::memchr(data, '\r', size);
+  if (!first_cr) return;  // the usual case: nothing to translate
+  std::size_t from = static_cast<std::size_t>(static_cast<const unsigned char*>(first_cr) - data);
+  std::size_t to = from;
+  while (from < size) {
+    const void* cr = std::memchr(data + from, '\r', size - from);
+    std::size_t plain_end = cr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - data) : size;
+    std::memmove(data + to, data + from, plain_end - from);
+    to += plain_end - from;
+    if (!cr) break;
+    bool before_lf = plain_end + 1 < size && data[plain_end + 1] == '\n';
+    if (!before_lf) data[to++] = '\r';
+    from = plain_end + 1;
   }
-  return out;
+  bytes.resize(to);
 }
 
 void set_reason(std::string* why, const char* text) {
   if (why) *why = text;
 }
 
-// Reads the whole of a regular file; false with the reason otherwise.
-bool read_regular_file(const std::string& path, std::string& raw, std::string* why) {
+// Reads the whole of a regular file into raw, in one read when the file
+// does not grow meanwhile; false with the reason otherwise.
+bool read_regular_file(const std::string& path, std::vector<unsigned char>& raw, std::string* why) {
   // O_NONBLOCK: opening a FIFO without a writer must not wait for one.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -57,12 +66,15 @@ bool read_regular_file(const std::string& path, std::string& raw, std::string* w
     set_reason(why, "not a regular file");
     ok = false;
   }
-  if (ok) raw.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[65536];
+  // One byte more than the size, so that the read that fills the file
+  // also sees its end.
+  std::size_t used = 0;
+  if (ok) raw.resize(static_cast<std::size_t>(st.st_size) + 1);
   while (ok) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (used == raw.size()) raw.resize(raw.size() * 2);  // the file grew
+    ssize_t n = ::read(fd, raw.data() + used, raw.size() - used);
     if (n > 0) {
-      raw.append(chunk, static_cast<std::size_t>(n));
+      used += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -70,6 +82,7 @@ bool read_regular_file(const std::string& path, std::string& raw, std::string* w
       ok = false;
     }
   }
+  raw.resize(used);
   ::close(fd);
   return ok;
 }
@@ -178,14 +191,16 @@ std::string executable_dir() {
 }
 
 std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* why) {
-  std::string raw;
-  if (!read_regular_file(dos_resolve(name), raw, why)) return nullptr;
-  return from_bytes(std::move(raw));
+  auto s = std::unique_ptr<InStream>(new InStream());
+  if (!read_regular_file(dos_resolve(name), s->data_, why)) return nullptr;
+  from_text_mode(s->data_);
+  return s;
 }
 
 std::unique_ptr<InStream> InStream::from_bytes(std::string bytes) {
   auto s = std::unique_ptr<InStream>(new InStream());
-  s->data_ = from_text_mode(bytes);
+  s->data_.assign(bytes.begin(), bytes.end());
+  from_text_mode(s->data_);
   return s;
 }
 
@@ -243,18 +258,34 @@ OutStream::~OutStream() { close(); }
 void OutStream::write(const void* bytes, std::size_t n) {
   if (fd_ < 0) return;
   const char* p = static_cast<const char*>(bytes);
-  if (!text_) {
-    pending_.append(p, n);
-  } else {
-    std::string_view rest(p, n);
-    for (std::size_t lf; (lf = rest.find('\n')) != std::string_view::npos;) {
-      pending_.append(rest.substr(0, lf));
-      pending_.append("\r\n");
-      rest.remove_prefix(lf + 1);
-    }
-    pending_.append(rest);
+  if (!text_) return put(p, n);
+  const char* end = p + n;
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!lf) return put(p, static_cast<std::size_t>(end - p));
+    const char* at = static_cast<const char*>(lf);
+    put(p, static_cast<std::size_t>(at - p));
+    put("\r\n", 2);
+    p = at + 1;
   }
-  if (pending_.size() >= kFlushAt) flush();
+}
+
+// Appends to the buffer, writing it out each time it fills. The buffer is
+// taken at the first byte and its pages only as they are filled, so an
+// output costs no copying as it grows.
+void OutStream::put(const char* p, std::size_t n) {
+  if (n == 0) return;
+  if (!buffer_) buffer_.reset(new char[kFlushAt]);
+  while (n > kFlushAt - used_) {
+    std::size_t part = kFlushAt - used_;
+    std::memcpy(buffer_.get() + used_, p, part);
+    used_ += part;
+    p += part;
+    n -= part;
+    flush();
+  }
+  std::memcpy(buffer_.get() + used_, p, n);
+  used_ += n;
 }
 
 void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
@@ -271,8 +302,8 @@ void OutStream::printf(const char* fmt, ...) {
 // file is already incomplete, and the failure is reported at close.
 void OutStream::flush() {
   std::size_t done = 0;
-  while (failure_ == 0 && done < pending_.size()) {
-    ssize_t n = block_write(fd_, pending_.data() + done, pending_.size() - done);
+  while (failure_ == 0 && done < used_) {
+    ssize_t n = block_write(fd_, buffer_.get() + done, used_ - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
     else if (n == 0)
@@ -280,7 +311,7 @@ void OutStream::flush() {
     else if (errno != EINTR)
       failure_ = errno;
   }
-  pending_.clear();
+  used_ = 0;
 }
 
 bool OutStream::close(std::string* why) {
