@@ -11,21 +11,26 @@ namespace {
 
 bool at_end_of_text(const Translator& t) { return t.source >= t.line.size(); }
 
-// Appends input characters to line up to and including the next newline,
-// keeping at most kMaxLine characters before it; the excess is dropped.
-// Returns false when the input had nothing left.
-bool read_into_line(Translator& t, bool* cut) {
-  std::string_view text = t.inp_fp->read_line();
-  if (text.empty()) return false;
+// Appends an input line to line, its newline included, keeping at most
+// kMaxLine characters before the newline; the excess is dropped.
+void append_to_line(Translator& t, std::string_view text, bool* cut) {
   bool has_newline = text.back() == '\n';
   std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
   if (text.size() - has_newline <= room) {  // the usual case: it fits, newline and all
     t.line.append(text);
-    return true;
+    return;
   }
   *cut = true;
   t.line.append(text.substr(0, room));
   if (has_newline) t.line.push_back('\n');
+}
+
+// As append_to_line for the next input line; false when the input had
+// nothing left.
+bool read_into_line(Translator& t, bool* cut) {
+  std::string_view text = t.inp_fp->read_line();
+  if (text.empty()) return false;
+  append_to_line(t, text, cut);
   return true;
 }
 
@@ -34,9 +39,16 @@ bool read_into_line(Translator& t, bool* cut) {
   abort_compile(t);
 }
 
-void copy_comment_to_listing(Translator& t) {
-  if (t.xlist == 1 && t.pass == 2 && t.ignore == 0 && t.lst_fp)
-    t.lst_fp->write(t.line.c_str(), t.line.size());
+bool comment_to_listing(const Translator& t) {
+  return t.xlist == 1 && t.pass == 2 && t.ignore == 0 && t.lst_fp;
+}
+
+// A comment line is written to the listing as line would hold it.
+void copy_comment_to_listing(Translator& t, std::string_view text) {
+  t.line.clear();
+  bool cut = false;
+  append_to_line(t, text, &cut);
+  t.lst_fp->write(t.line.c_str(), t.line.size());
 }
 
 // A next line beginning with '&' continues the current one: its text after
@@ -56,19 +68,24 @@ void join_continuation(Translator& t, bool* cut) {
 }  // namespace
 
 void get_line(Translator& t) {
-  bool cut = false;
+  std::string_view text;
   for (;;) {
-    t.line.clear();
-    cut = false;
-    if (!read_into_line(t, &cut)) irregular_end(t);
+    text = t.inp_fp->read_line();
+    if (text.empty()) {
+      t.line.clear();
+      irregular_end(t);
+    }
     ++t.source_line;
-    if (t.line[0] == '\'') {
-      copy_comment_to_listing(t);
+    if (text[0] == '\'') {
+      if (comment_to_listing(t)) copy_comment_to_listing(t, text);
       continue;
     }
-    if (t.line[0] == '\n') continue;
+    if (text[0] == '\n') continue;
     break;
   }
+  t.line.clear();
+  bool cut = false;
+  append_to_line(t, text, &cut);
   t.line_first_physical = t.inp_fp->lines_read();
   t.token_start = Translator::kNoIndex;
   join_continuation(t, &cut);

@@ -27,7 +27,7 @@ constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
 
 void emit_text(Translator& t, std::string_view text) {
-  for (char c : text) genco_c(t, static_cast<uint8_t>(c));
+  genco_text(t, text);
   genlist_s(t, text);
 }
 

@@ -47,6 +47,18 @@ void genco_c(Translator& t, uint8_t byte) {
   ++t.obj_cc;
 }
 
+void genco_text(Translator& t, std::string_view bytes) {
+  std::size_t room = t.obj_point < kRecordDataEnd ? kRecordDataEnd - t.obj_point : 0;
+  std::size_t n = bytes.size();
+  if (n > room) {
+    n = room;
+    t.obj_overflow = true;
+  }
+  if (n != 0) std::memcpy(t.obj_buf + t.obj_point, bytes.data(), n);
+  t.obj_point += n;
+  t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
+}
+
 void genco_i(Translator& t, uint16_t word) {
   genco_c(t, static_cast<uint8_t>(word & 0xFF));
   genco_c(t, static_cast<uint8_t>(word >> 8));
@@ -55,13 +67,14 @@ void genco_i(Translator& t, uint16_t word) {
 void genco_a(Translator& t, int16_t word) {
   char digits[8];
   const char* end = std::to_chars(digits, digits + sizeof digits, word).ptr;
-  for (const char* p = digits; p < end; ++p) genco_c(t, static_cast<uint8_t>(*p));
+  genco_text(t, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 // Every byte between the quotes, a NUL included.
 void genco_s(Translator& t, std::string_view string) {
-  for (std::size_t i = 1; i < string.size() && string[i] != '"'; ++i)
-    genco_c(t, static_cast<uint8_t>(string[i]));
+  if (string.size() < 2) return;
+  std::string_view text = string.substr(1);
+  genco_text(t, text.substr(0, text.find('"')));
 }
 
 void finish_record(Translator& t) {

@@ -12,6 +12,8 @@ void genco_c(Translator& t, uint8_t byte);
 void genco_i(Translator& t, uint16_t word);
 void genco_a(Translator& t, int16_t word);
 void genco_s(Translator& t, std::string_view string);
+// As genco_c for each byte of bytes, in one append.
+void genco_text(Translator& t, std::string_view bytes);
 
 // Closes the record being built: CR, NUL, and its length into byte 0.
 // Appends stop at the 127-byte limit (setting obj_overflow), so the

@@ -26,6 +26,26 @@ bool path_exists(const std::string& path);
 // The folder of the running program, ending in '/'; empty when unknown.
 std::string executable_dir();
 
+// Bytes in one allocation that is not cleared first: a file is read over
+// it at once, so clearing it would only cost time.
+class ByteBuffer {
+ public:
+  unsigned char* data() { return bytes_.get(); }
+  const unsigned char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  unsigned char operator[](std::size_t i) const { return bytes_[i]; }
+  // New bytes past the old size hold whatever the allocation held.
+  void resize(std::size_t n);
+  void assign(const char* bytes, std::size_t n);
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<unsigned char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // A file opened for reading in text mode. The whole file is read at open, so
 // a folder or an unreadable file fails to open instead of failing later.
 // Only regular files are read: a FIFO, a device or a folder is refused at
@@ -51,7 +71,7 @@ class InStream {
   bool close();  // false when closing failed
 
  private:
-  std::vector<unsigned char> data_;  // already translated from text mode
+  ByteBuffer data_;  // already translated from text mode
   std::size_t pos_ = 0;
   std::size_t lines_ = 0;
 };

@@ -20,7 +20,7 @@ namespace {
 // Turns raw file bytes, in place, into what a DOS text-mode read
 // delivers: the file ends at a byte 0x1A, and CR LF becomes LF (a lone CR
 // stays). The text only shrinks, so it is compacted where it lies.
-void from_text_mode(std::vector<unsigned char>& bytes) {
+void from_text_mode(ByteBuffer& bytes) {
   if (bytes.empty()) return;  // no pointer to search
   if (const void* eof = std::memchr(bytes.data(), 0x1A, bytes.size()))
     bytes.resize(static_cast<std::size_t>(static_cast<const unsigned char*>(eof) - bytes.data()));
@@ -49,7 +49,7 @@ void set_reason(std::string* why, const char* text) {
 
 // Reads the whole of a regular file into raw, in one read when the file
 // does not grow meanwhile; false with the reason otherwise.
-bool read_regular_file(const std::string& path, std::vector<unsigned char>& raw, std::string* why) {
+bool read_regular_file(const std::string& path, ByteBuffer& raw, std::string* why) {
   // O_NONBLOCK: opening a FIFO without a writer must not wait for one.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -190,6 +190,21 @@ std::string executable_dir() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
+void ByteBuffer::resize(std::size_t n) {
+  if (n > capacity_) {
+    std::unique_ptr<unsigned char[]> larger(new unsigned char[n]);
+    if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
+    bytes_ = std::move(larger);
+    capacity_ = n;
+  }
+  size_ = n;
+}
+
+void ByteBuffer::assign(const char* bytes, std::size_t n) {
+  resize(n);
+  if (n != 0) std::memcpy(bytes_.get(), bytes, n);
+}
+
 std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* why) {
   auto s = std::unique_ptr<InStream>(new InStream());
   if (!read_regular_file(dos_resolve(name), s->data_, why)) return nullptr;
@@ -199,7 +214,7 @@ std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* w
 
 std::unique_ptr<InStream> InStream::from_bytes(std::string bytes) {
   auto s = std::unique_ptr<InStream>(new InStream());
-  s->data_.assign(bytes.begin(), bytes.end());
+  s->data_.assign(bytes.data(), bytes.size());
   from_text_mode(s->data_);
   return s;
 }
