@@ -162,37 +162,49 @@ constexpr std::array<uint32_t, 256> kDirectiveLengths = [] {
 }();
 static_assert(kMaxIdent < 32, "identifier lengths fit the masks");
 
-// The directive an identifier of `length` (at most kMaxIdent) characters
-// names, or -1.
-int directive_index(const Translator& t, const char* name, std::size_t length) {
-  if (((kDirectiveLengths[static_cast<unsigned char>(name[0])] >> length) & 1) == 0) return -1;
-  std::string_view id(name, length);
-  for (int i = 0; i < kDirectiveCount; ++i)
-    if (id == t.dir_tab[i].view()) return i;
-  return -1;
+// An identifier whose first character and length are those of a directive
+// name: the directive, when it is one, else a plain identifier. Returns
+// its first character.
+[[gnu::noinline]] signed char classify_identifier(Translator& t) {
+  t.tok_nam.assign_literal("IDENT");
+  t.tok_cod = TK_IDENT;
+  for (int i = 0; i < kDirectiveCount; ++i) {
+    if (t.token == t.dir_tab[i].view()) {
+      t.tok_nam.assign(t.token.view());
+      t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
+      break;
+    }
+  }
+  return static_cast<signed char>(t.token.c_str()[0]);
 }
 
-// The identifier that starts at start; the cursor moves past it.
-void read_identifier(Translator& t, std::size_t start) {
+// The rest of read_identifier for one of `kept` characters from start to
+// end near the end of line, where the fixed-size copy could read past it.
+[[gnu::noinline]] signed char read_identifier_at_end(Translator& t, std::size_t start, std::size_t end,
+                                                     std::size_t kept) {
+  t.token_start = start;
+  t.token.assign(std::string_view(t.line.c_str() + start, kept));
+  move_to(t, end);
+  return classify_identifier(t);
+}
+
+// The identifier that starts at start; the cursor moves past it. Returns
+// its first character. Calls nothing on the usual way through.
+signed char read_identifier(Translator& t, std::size_t start) {
   const char* text = t.line.c_str();
   std::size_t end = start + 1;
   while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
   std::size_t length = end - start;
   std::size_t kept = length < kMaxIdent ? length : kMaxIdent;
+  if (start + decltype(t.token)::kWindow > decltype(t.line)::capacity)
+    return read_identifier_at_end(t, start, end, kept);
   t.token_start = start;
-  if (start + decltype(t.token)::kWindow <= decltype(t.line)::capacity)
-    t.token.assign_window(text + start, kept);
-  else
-    t.token.assign(std::string_view(text + start, kept));
+  t.token.assign_window(text + start, kept);
   move_to(t, end);
-  int directive = directive_index(t, t.token.c_str(), kept);
-  if (directive >= 0) {
-    t.tok_nam.assign(t.token.view());
-    t.tok_cod = static_cast<int16_t>(TK_DECLVAR + directive);
-    return;
-  }
+  if ((kDirectiveLengths[static_cast<unsigned char>(text[start])] >> kept) & 1) return classify_identifier(t);
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
+  return static_cast<signed char>(text[start]);
 }
 
 // Where the token at pos starts: past a comment to the end of the line.
@@ -306,22 +318,14 @@ constexpr std::array<bool, 256> kLoneCharacter = [] {
   return lone;
 }();
 
-// Every token but an identifier, from the first non-blank position pos.
-[[gnu::noinline]] signed char read_non_identifier(Translator& t, std::size_t pos) {
+// A token that starts a comment, a string, a number or an operator, from
+// the first non-blank position pos.
+[[gnu::noinline]] signed char read_rare_token(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
-  char c = text[pos];
-  auto peeked = static_cast<signed char>(c);
-  std::size_t size = t.line.size();
-  if (kLoneCharacter[static_cast<unsigned char>(c)] && pos < size) {  // the usual case
-    t.empty = 0;
-    t.tok_nam.assign_char(c);
-    move_to(t, pos + 1);
-    t.tok_cod = TK_CHAR;
-    return peeked;
-  }
+  auto peeked = static_cast<signed char>(text[pos]);
   pos = past_comment(t, pos);
-  c = text[pos];
-  if (c == '\n' || pos >= size) {
+  char c = text[pos];
+  if (c == '\n' || pos >= t.line.size()) {
     end_of_line_token(t);
     move_to(t, c == '\n' ? pos + 1 : pos);
     return peeked;
@@ -336,7 +340,8 @@ constexpr std::array<bool, 256> kLoneCharacter = [] {
 
 signed char nxt_tok_peeked(Translator& t) {
   std::size_t pos = t.source;
-  if (pos >= t.line.size()) {  // at the end of the text the cursor stays
+  const std::size_t size = t.line.size();
+  if (pos >= size) {  // at the end of the text the cursor stays
     end_of_line_token(t);
     t.next_ch = '\0';
     return '\0';
@@ -344,8 +349,23 @@ signed char nxt_tok_peeked(Translator& t) {
   const char* text = t.line.c_str();
   uint8_t cls = class_at(text, pos);
   while (cls & kClassBlank) cls = class_at(text, ++pos);  // the terminator ends it
-  if ((cls & kClassLetter) == 0) return read_non_identifier(t, pos);
-  t.empty = 0;
-  read_identifier(t, pos);  // the usual token, without a call
-  return static_cast<signed char>(text[pos]);
+  const char c = text[pos];
+  // The usual tokens without a call: an identifier, a character that is a
+  // token by itself, the end of the line.
+  if (cls & kClassLetter) {
+    t.empty = 0;
+    return read_identifier(t, pos);
+  }
+  if (kLoneCharacter[static_cast<unsigned char>(c)] && pos < size) {
+    t.empty = 0;
+    t.tok_nam.assign_char(c);
+    move_to(t, pos + 1);
+    t.tok_cod = TK_CHAR;
+  } else if (c == '\n') {
+    end_of_line_token(t);
+    move_to(t, pos + 1);
+  } else {
+    return read_rare_token(t, pos);
+  }
+  return static_cast<signed char>(c);
 }

@@ -152,7 +152,10 @@ int open_output(const std::string& path, std::string* why) {
   return fd;
 }
 
-constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+// An output's buffer: written out each time it fills. Small enough for the
+// heap to hand out again without a system call, large enough that a write
+// costs little beside the copying of its bytes.
+constexpr std::size_t kFlushAt = std::size_t{1} << 16;
 
 }  // namespace
 
