@@ -41,8 +41,8 @@ class Text {
     buf_[len_] = '\0';
   }
 
-  // Replaces the text with a literal, its terminator included, in one
-  // copy of fixed size.
+  // Replaces the text with that of a character array ending in its only
+  // NUL (a literal), in one copy of fixed size.
   template <std::size_t M>
   void assign_literal(const char (&s)[M]) {
     static_assert(M <= N);

@@ -169,7 +169,7 @@ static_assert(kMaxIdent < 32, "identifier lengths fit the masks");
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
   for (int i = 0; i < kDirectiveCount; ++i) {
-    if (t.token == t.dir_tab[i].view()) {
+    if (same_name(t.token.view(), t.dir_tab[i].view())) {
       t.tok_nam.assign(t.token.view());
       t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
       break;
@@ -258,26 +258,18 @@ void read_underscore(Translator& t) {
 
 // A character that may begin a two-character operator.
 void read_operator(Translator& t, char first) {
+  char second = get_char(t);
+  // Two-character operators: "&H", "<=", "<>", ">=", and the label's "->".
+  bool pair = (first == '&' && second == 'H') || (first == '<' && (second == '=' || second == '>')) ||
+              (first == '>' && second == '=') || (first == '-' && second == '>');
+  if (!pair) {
+    t.tok_cod = TK_CHAR;
+    return;
+  }
   get_char(t);
-  char second = t.next_ch;
-  const char* pair = nullptr;
-  if (first == '&' && second == 'H') pair = "&H";
-  if (first == '<' && second == '=') pair = "<=";
-  if (first == '<' && second == '>') pair = "<>";
-  if (first == '>' && second == '=') pair = ">=";
-  if (first == '-' && second == '>') {
-    get_char(t);
-    t.tok_nam.assign("->");
-    t.tok_cod = TK_LABEL;
-    return;
-  }
-  if (pair) {
-    get_char(t);
-    t.tok_nam.assign(pair);
-    t.tok_cod = TK_OP2;
-    return;
-  }
-  t.tok_cod = TK_CHAR;
+  char text[3] = {first, second, '\0'};
+  t.tok_nam.assign_literal(text);
+  t.tok_cod = first == '-' ? TK_LABEL : TK_OP2;
 }
 
 // A token that is not an identifier, from its first character c at the
