@@ -58,6 +58,18 @@ class Text {
     len_ = 1;
   }
 
+  // As append, for a source that may be read kBlock - 1 bytes past its
+  // end: copies in blocks of fixed size while the field has room for them.
+  static constexpr std::size_t kBlock = 16;
+  bool append_blocks(std::string_view s) {
+    std::size_t n = s.size();
+    if (n > max_len - len_ || n + kBlock > N - len_) return append(s);
+    for (std::size_t i = 0; i < n; i += kBlock) std::memcpy(buf_ + len_ + i, s.data() + i, kBlock);
+    len_ += n;
+    buf_[len_] = '\0';
+    return true;
+  }
+
   // Appends as much of s as fits; returns false when it had to be cut.
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;

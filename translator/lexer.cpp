@@ -17,7 +17,7 @@ void append_to_line(Translator& t, std::string_view text, bool* cut) {
   bool has_newline = text.back() == '\n';
   std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
   if (text.size() - has_newline <= room) {  // the usual case: it fits, newline and all
-    t.line.append(text);
+    t.line.append_blocks(text);  // input lines may be read past their end
     return;
   }
   *cut = true;
@@ -162,13 +162,29 @@ constexpr std::array<uint32_t, 256> kDirectiveLengths = [] {
 }();
 static_assert(kMaxIdent < 32, "identifier lengths fit the masks");
 
+// For each first character, the directive names that begin with it, in
+// table order (-1 past the last).
+constexpr int kMaxSameInitial = 4;
+constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInitial = [] {
+  std::array<std::array<int8_t, kMaxSameInitial>, 256> table{};
+  for (auto& row : table) row.fill(-1);
+  for (int i = 0; i < kDirectiveCount; ++i) {
+    auto& row = table[static_cast<unsigned char>(kDirectiveNames[i][0])];
+    int n = 0;
+    while (row[n] >= 0) ++n;  // no more than kMaxSameInitial names share an initial
+    row[n] = static_cast<int8_t>(i);
+  }
+  return table;
+}();
+
 // An identifier whose first character and length are those of a directive
 // name: the directive, when it is one, else a plain identifier. Returns
 // its first character.
 [[gnu::noinline]] signed char classify_identifier(Translator& t) {
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
-  for (int i = 0; i < kDirectiveCount; ++i) {
+  for (int i : kDirectivesByInitial[static_cast<unsigned char>(t.token.c_str()[0])]) {
+    if (i < 0) break;
     if (same_name(t.token.view(), t.dir_tab[i].view())) {
       t.tok_nam.assign(t.token.view());
       t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);

@@ -27,9 +27,12 @@ bool path_exists(const std::string& path);
 std::string executable_dir();
 
 // Bytes in one allocation that is not cleared first: a file is read over
-// it at once, so clearing it would only cost time.
+// it at once, so clearing it would only cost time. The allocation holds
+// kSlack bytes more than the size, so that a copy in blocks may read past
+// the last byte.
 class ByteBuffer {
  public:
+  static constexpr std::size_t kSlack = 32;
   unsigned char* data() { return bytes_.get(); }
   const unsigned char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
@@ -61,7 +64,8 @@ class InStream {
   // characters stored; 0 at the end of the input.
   std::size_t gets(char* buf, std::size_t size);
   // The rest of the current line, its LF included (none at the end of the
-  // input); empty at the end of the input.
+  // input); empty at the end of the input. ByteBuffer::kSlack bytes past
+  // it may be read.
   std::string_view read_line();
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
   // Lines returned by read_line since the start of the file.

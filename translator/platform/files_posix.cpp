@@ -195,7 +195,7 @@ std::string executable_dir() {
 
 void ByteBuffer::resize(std::size_t n) {
   if (n > capacity_) {
-    std::unique_ptr<unsigned char[]> larger(new unsigned char[n]);
+    std::unique_ptr<unsigned char[]> larger(new unsigned char[n + kSlack]);
     if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
     bytes_ = std::move(larger);
     capacity_ = n;
