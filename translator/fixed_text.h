@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/short_copy.h"
+
 template <std::size_t N>
 class Text {
   static_assert(N >= 1);
@@ -74,7 +76,10 @@ class Text {
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;
     std::size_t n = s.size() < room ? s.size() : room;
-    if (n != 0) std::memcpy(buf_ + len_, s.data(), n);  // an empty view may hold no pointer
+    if (n <= kShortCopy)
+      copy_short(buf_ + len_, s.data(), n);  // nothing is read when n is 0: an empty view may hold no pointer
+    else
+      std::memcpy(buf_ + len_, s.data(), n);
     len_ += n;
     buf_[len_] = '\0';
     return n == s.size();

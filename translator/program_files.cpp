@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixed_text.h"
 #include "listing.h"
 #include "run_time.h"
 #include "state.h"
@@ -54,7 +55,11 @@ void genco_text(Translator& t, std::string_view bytes) {
     n = room;
     t.obj_overflow = true;
   }
-  if (n != 0) std::memcpy(t.obj_buf + t.obj_point, bytes.data(), n);
+  char* to = reinterpret_cast<char*>(t.obj_buf + t.obj_point);
+  if (n <= kShortCopy)
+    copy_short(to, bytes.data(), n);
+  else
+    std::memcpy(to, bytes.data(), n);
   t.obj_point += n;
   t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
 }
@@ -67,7 +72,7 @@ void genco_i(Translator& t, uint16_t word) {
 void genco_a(Translator& t, int16_t word) {
   char digits[8];
   const char* end = std::to_chars(digits, digits + sizeof digits, word).ptr;
-  genco_text(t, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  for (const char* p = digits; p < end; ++p) genco_c(t, static_cast<uint8_t>(*p));
 }
 
 // Every byte between the quotes, a NUL included.

@@ -108,6 +108,7 @@ class OutStream {
  private:
   OutStream(int fd, bool text_mode, int slot) : fd_(fd), text_(text_mode), slot_(slot) {}
   void put(const char* bytes, std::size_t n);
+  void put_in_parts(const char* bytes, std::size_t n);
   void flush();
   int fd_;
   bool text_;

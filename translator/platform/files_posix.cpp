@@ -1,5 +1,6 @@
 #include "files.h"
 #include "format_text.h"
+#include "short_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -273,6 +274,36 @@ std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_
 
 OutStream::~OutStream() { close(); }
 
+// Appends to the buffer, writing it out each time it fills. The buffer is
+// taken at the first byte and its pages only as they are filled, so an
+// output costs no copying as it grows.
+inline void OutStream::put(const char* p, std::size_t n) {
+  if (buffer_ && n <= kFlushAt - used_) {  // the usual case: it fits
+    if (n <= kShortCopy)
+      copy_short(buffer_.get() + used_, p, n);
+    else
+      std::memcpy(buffer_.get() + used_, p, n);
+    used_ += n;
+    return;
+  }
+  put_in_parts(p, n);
+}
+
+void OutStream::put_in_parts(const char* p, std::size_t n) {
+  if (n == 0) return;
+  if (!buffer_) buffer_.reset(new char[kFlushAt]);
+  while (n > kFlushAt - used_) {
+    std::size_t part = kFlushAt - used_;
+    std::memcpy(buffer_.get() + used_, p, part);
+    used_ += part;
+    p += part;
+    n -= part;
+    flush();
+  }
+  std::memcpy(buffer_.get() + used_, p, n);
+  used_ += n;
+}
+
 void OutStream::write(const void* bytes, std::size_t n) {
   if (fd_ < 0) return;
   const char* p = static_cast<const char*>(bytes);
@@ -286,24 +317,6 @@ void OutStream::write(const void* bytes, std::size_t n) {
     put("\r\n", 2);
     p = at + 1;
   }
-}
-
-// Appends to the buffer, writing it out each time it fills. The buffer is
-// taken at the first byte and its pages only as they are filled, so an
-// output costs no copying as it grows.
-void OutStream::put(const char* p, std::size_t n) {
-  if (n == 0) return;
-  if (!buffer_) buffer_.reset(new char[kFlushAt]);
-  while (n > kFlushAt - used_) {
-    std::size_t part = kFlushAt - used_;
-    std::memcpy(buffer_.get() + used_, p, part);
-    used_ += part;
-    p += part;
-    n -= part;
-    flush();
-  }
-  std::memcpy(buffer_.get() + used_, p, n);
-  used_ += n;
 }
 
 void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
