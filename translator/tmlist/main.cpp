@@ -9,6 +9,7 @@
 #include "keywords.h"
 #include "platform/files.h"
 #include "program_check.h"
+#include "source_recovery.h"
 #include "state.h"
 #include "sym_reader.h"
 
@@ -18,6 +19,7 @@ constexpr int kSound = 0, kFaulty = 1, kUnreadable = 2;
 
 const char kUsage[] =
     "usage: tmlist [-k KEYWORDS] [-s] NAME\n"
+    "       tmlist [-k KEYWORDS] --source NAME [-o FILE]\n"
     "\n"
     "Lists the tokenized TREMIC program NAME.TMA (and NAME.TMX when it holds\n"
     "records) on standard output, one line per record in the form of a kaldo\n"
@@ -28,6 +30,11 @@ const char kUsage[] =
     "\n"
     "  -k FILE  keyword table to decode with (default KALDO.OVL)\n"
     "  -s       append the symbol table from NAME.SYM\n"
+    "  --source write a .TME source (to standard output, or to FILE with -o)\n"
+    "           from NAME.TMA, NAME.TMX and NAME.SYM when present, which kaldo\n"
+    "           translates to the same NAME.TMA and NAME.TMX apart from the\n"
+    "           trailer's time; what cannot come back is named on standard\n"
+    "           error with its offset, and the exit code is then 1\n"
     "  --help   this text\n"
     "\n"
     "Names are found as kaldo finds them: exact first, then in any letter case.\n"
@@ -42,6 +49,8 @@ struct ErrorConsole : Console {
 struct Options {
   std::string keywords = "KALDO.OVL";
   bool symbols = false;
+  bool source = false;
+  std::string output;  // with --source: the file to write, or standard output
   std::string name;
 };
 
@@ -52,11 +61,17 @@ bool parse_options(int argc, char** argv, Options& opt) {
       opt.keywords = argv[++i];
     else if (a == "-s")
       opt.symbols = true;
+    else if (a == "--source")
+      opt.source = true;
+    else if (a == "-o" && i + 1 < argc && opt.output.empty())
+      opt.output = argv[++i];
     else if (!a.empty() && a[0] != '-' && opt.name.empty())
       opt.name = a;
     else
       return false;
   }
+  if (opt.source && opt.symbols) return false;
+  if (!opt.source && !opt.output.empty()) return false;
   return !opt.name.empty();
 }
 
@@ -104,6 +119,33 @@ bool list_symbols(const std::string& file, const std::string& text) {
   return bad.empty();
 }
 
+bool write_source(const std::string& output, const std::string& text) {
+  if (output.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  std::FILE* f = std::fopen(output.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+int recover(const Translator& t, const Options& opt, const std::string& base, bool sound) {
+  RecoveryFiles files{base + ".TMA", base + ".TMX", base + ".SYM", "", std::nullopt, std::nullopt};
+  if (!read_whole(files.tma_name, files.tma)) {
+    std::fprintf(stderr, "tmlist: cannot read %s\n", files.tma_name.c_str());
+    return kUnreadable;
+  }
+  std::string bytes;
+  if (read_whole(files.tmx_name, bytes) && !bytes.empty()) files.tmx = bytes;
+  bytes.clear();
+  if (read_whole(files.sym_name, bytes)) files.sym = bytes;
+  Recovery r = recover_source(t.rw_tab, files);
+  if (!write_source(opt.output, r.source)) {
+    std::fprintf(stderr, "tmlist: cannot write %s\n", opt.output.empty() ? "the source" : opt.output.c_str());
+    return kUnreadable;
+  }
+  for (const std::string& problem : r.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  return sound && r.problems.empty() ? kSound : kFaulty;
+}
+
 int run(const Options& opt) {
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
@@ -115,6 +157,7 @@ int run(const Options& opt) {
   bool sound = t->err_count == 0;
 
   std::string base = base_name(opt.name);
+  if (opt.source) return recover(*t, opt, base, sound);
   std::string tma = base + ".TMA", tmx = base + ".TMX", sym = base + ".SYM";
   std::string first, second, symbols;
   if (!read_whole(tma, first)) {
