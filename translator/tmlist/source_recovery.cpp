@@ -100,6 +100,15 @@ RecoveredSymbol symbol_of(char kind, const std::string& name, const std::string&
   return s;
 }
 
+// A value text that a declaration can give back whole: in quotes, with
+// no quote, newline or end-of-text byte between them, 40 characters at most.
+bool well_formed_value(const Decl& d) {
+  if (d.kind == 'F') return true;
+  std::string_view v = d.value;
+  if (v.size() < 2 || v.size() > 40 || v.front() != '"' || v.back() != '"') return false;
+  return v.substr(1, v.size() - 2).find_first_of(std::string("\"\n\x1A", 3)) == std::string_view::npos;
+}
+
 std::string constant_line(const Decl& d) {
   if (d.kind == 'S') return d.name + " $ " + d.value;
   unsigned long n;
@@ -290,9 +299,9 @@ class Recoverer {
         case 'F':
         case 'C':
         case 'S':
-          if (d.value.find_first_of(std::string("\n\x1A", 2)) != std::string::npos) {
+          if (!well_formed_value(d)) {
             problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": " + d.name +
-                                " has a value no source line can hold: left out");
+                                " has a value text that no declaration gives back: left out");
             break;
           }
           hoisted.push_back(k);
@@ -413,8 +422,9 @@ class Recoverer {
       if (d.kind == 'F') last_f = k;
       if (d.kind == 'L') labels.push_back(k);
     }
-    std::size_t room = kMaxSymbols - static_cast<std::size_t>(last_v + 1) -
-                       (last_f < 0 ? 0 : static_cast<std::size_t>(last_f - kVariableNames + 1)) - made_constants();
+    long variables = (last_v + 1) + (last_f < 0 ? 0 : last_f - kVariableNames + 1);
+    long left = static_cast<long>(kMaxSymbols) - variables - static_cast<long>(made_constants());
+    std::size_t room = left < 0 ? 0 : static_cast<std::size_t>(left);
     if (labels.size() > room) {
       for (std::size_t i = room; i < labels.size(); ++i) write_as_number(decls_[static_cast<std::size_t>(labels[i])].symbol);
       labels.resize(room);
@@ -457,6 +467,17 @@ class Recoverer {
     if ((d.kind == 'V' || d.kind == 'F') && d.tsym != made)
       problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": " + d.name + " gets the name " +
                           made + " where the report shows " + d.tsym);
+  }
+
+  // A declaration that the report puts in a scope which is not current
+  // where it stands (a report that does not fit the files) is made in the
+  // current one, under a name free there.
+  void declare_in_walk(Decl& d, const std::string& scope) {
+    if (d.kind != 'P' && d.scope != scope) {
+      d.name = book_.take(d.name, scope, d.kind == 'V' || d.kind == 'F');
+      d.scope = scope;
+    }
+    declare(d, scope);
   }
 
   void names_lines(const std::vector<int>& decls, std::string& text) {
@@ -560,7 +581,7 @@ class Recoverer {
             *text += "#END\n";
           }
           if (declaring)
-            for (int k : e.decls) declare(decls_[static_cast<std::size_t>(k)], scope);
+            for (int k : e.decls) declare_in_walk(decls_[static_cast<std::size_t>(k)], scope);
         }
         if (i == seg.records.size()) continue;
         Record& rec = seg.records[i];
@@ -668,7 +689,9 @@ class Recoverer {
   }
 
   void check_table_size() {
-    std::size_t declared = files_.sym ? symbols_->size() + made_constants() : 0;
+    std::size_t labels = 0;
+    for (const auto& at_gap : events_) labels += at_gap.size();
+    std::size_t declared = (files_.sym ? symbols_->size() : pre_.size() + labels) + made_constants();
     if (table_full_ || declared > kMaxSymbols)
       problems_.push_back(files_.tma_name + ": the recovered source declares more than " +
                           std::to_string(kMaxSymbols) + " symbols, more than kaldo holds");
