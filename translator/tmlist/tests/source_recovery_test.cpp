@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BenchmarkProgram, ::testing::Values(100, 10, 1),
 
 // Bytes that only constants yield, names the scopes hide, a procedure
 // prefix opening a line, raw bytes equal to keyword codes, a record whose
-// keywords written out would pass the line limit, two second pages.
+// keywords written out would pass the line limit, a lone CR (last on its
+// line too), a record beginning with '&', two second pages.
 const char* const kHardKeywords =
     "PRINT 1 H80\nGOTO 1 H82\nGOSUB 1 H83\nIF 1 H89\nTHEN 1 H8A\nEND 1 H90\nUPLINE 2 HFE H81\n"
     "AVERYLONGKEYWORDNAMEFORTESTS 1 HA0\n";
@@ -125,7 +126,9 @@ std::string hard_source() {
          "PRINT Ops; Greeting; \"CIAO\"; \"tab\there\"\n"
          "If Count >= 1 THEN GOTO Done\n"
          "Total = Count & Speed - > 3 &H12\n"
-         "PRINT 1\r2; \xC3\xA9; 7\0\n" +
+         "PRINT 1\r2; \xC3\xA9; 7\0\n"
+         "PRINT 9\r \n"
+         " & Speed < = 2\n" +
          std::string("UPLINE ") + raw_keywords + "\n"
          "#->Done\n"
          "GOTO Done\n"
