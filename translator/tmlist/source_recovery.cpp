@@ -457,7 +457,6 @@ class Recoverer {
     RecoveredSymbol s = symbol_of(d.kind, d.name, scope);
     s.value = d.value;
     s.line = d.line;
-    s.sym_row = d.row;
     d.symbol = symbols_->add(s);
     if (d.symbol < 0) {
       table_full_ = true;

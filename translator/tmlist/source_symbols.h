@@ -44,7 +44,6 @@ struct RecoveredSymbol {
   std::optional<uint16_t> number;  // what '_' and the name put there
   bool referable = true;   // a record may name it
   bool jump_only = false;  // a label for a jumped-to line: named only after a jump
-  int sym_row = 0;         // its row in the symbol report, 0 when tmlist made it
 };
 
 enum class Reach { kNone, kPlain, kPrefixed };
