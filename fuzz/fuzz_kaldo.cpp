@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 struct SilentConsole : Console {
   void write(const std::string&) override {}
   void wait_key() override {}
+  void warn(const std::string&) override {}
 };
 
 void put(const fs::path& path, std::string_view bytes) {

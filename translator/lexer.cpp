@@ -3,12 +3,6 @@
 #include "diagnostics.h"
 #include "state.h"
 
-// In the order of the token codes TK_DECLVAR .. TK_ENDINCLUDE.
-const char* const kDirectiveNames[14] = {
-    "DECLVAR", "END",   "DECLCONST", "->",    "CODE",    "DECLFAST",  "PAGE",
-    "PROC",    "IF",    "ENDIF",     "ENDPROC", "procedure", "INCLUDE", "ENDINCLUDE",
-};
-
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }

@@ -92,7 +92,49 @@ TEST(Diagnostics, EveryNumberHasAText) {
   EXPECT_STREQ(error_message(1), "troppi argomenti - ignorati");
   EXPECT_STREQ(error_message(32), "usare '_' davanti alle costanti numeriche di compilazione");
   EXPECT_STREQ(error_message(33), "numero di linea oltre 32767");
-  EXPECT_STREQ(error_message(0), error_message(34));
+  EXPECT_STREQ(error_message(0), error_message(41));
+}
+
+// The checks of our own carry numbers from 34 on; the numbers they had
+// before are never raised again.
+TEST(Diagnostics, OwnChecksAreNumberedFrom34) {
+  const std::pair<int, const char*> numbered[] = {
+      {34, "linea sorgente troppo lunga (max 510 car.) - troncata"},
+      {35, "costante stringa troppo lunga (max 117 car.) - troncata"},
+      {36, "numero troppo lungo (max 31 cifre) - troncato"},
+      {37, "linea tokenizzata troppo lunga - troncata"},
+      {38, "tabella dei simboli piena (max 399 simboli)"},
+      {39, "previsto identificatore"},
+      {40, "errore di scrittura del file di uscita"},
+      {10, "previsto identificatore"},
+  };
+  for (auto [n, text] : numbered) EXPECT_STREQ(error_message(n), text) << n;
+  for (int n : {4, 5, 6, 8, 9}) EXPECT_STREQ(error_message(n), error_message(0)) << n;
+}
+
+// Every source error shows where it was met, on the screen and in the
+// listing; a failed write names its file instead.
+TEST(Diagnostics, OwnChecksShowTheHeadingTheFailedWriteItsFile) {
+  for (int16_t n : {34, 35, 36, 37, 38, 39}) {
+    DiagnosticScene s;
+    s.with_listing();
+    s.at("PRINT ZZ\n", 12, 130);
+    error(s.t, n);
+    std::string heading = "\nPROG.TME 12: PRINT ZZ\n-> " + std::string(s.t.token.view()) + " ";
+    EXPECT_EQ(s.screen.out.rfind(heading, 0), 0u) << n << s.screen.out;
+    EXPECT_EQ(s.listing().rfind("\r\nlinea 130: PRINT ZZ\r\n>> ", 0), 0u) << n;
+  }
+  DiagnosticScene s;
+  s.with_listing();
+  s.at("PRINT ZZ\n", 12, 130);
+  error(s.t, kErrWriteFailed, "PROG.TMA: No space left on device");
+  EXPECT_EQ(s.screen.out, "errore di scrittura del file di uscita: PROG.TMA: No space left on device\n\n");
+  EXPECT_EQ(s.listing(),
+            "\r\nErrore: errore di scrittura del file di uscita: PROG.TMA: No space left on device\r\n\r\n");
+  EXPECT_EQ(s.t.err_count, 1);
+  EXPECT_FALSE(has_source_place(kErrWriteFailed));
+  for (int16_t n : {1, 2, 3, 7}) EXPECT_FALSE(has_source_place(n)) << n;
+  for (int16_t n : {11, 33, 34, 39}) EXPECT_TRUE(has_source_place(n)) << n;
 }
 
 TEST(Diagnostics, AbortPromptsWaitsAndEndsWithCodeOne) {

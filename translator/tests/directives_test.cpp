@@ -31,7 +31,7 @@ struct Pass1 {
   }
   void run() {
     ScopedCwd cwd(dir.path);
-    EXPECT_EQ(pass_1(t), 1);
+    EXPECT_NO_THROW(pass_1(t));
   }
   void run_to_abort() {
     ScopedCwd cwd(dir.path);
@@ -371,6 +371,7 @@ TEST(PassOneRun, MissingIncludedFileAborts) {
   EXPECT_EQ(f.listing("NOINCL.TXT"),
             "\nlinea 10: #INCLUDE \"MISSING.INC\"\n>> \"MISSING.INC\" \n"
             "Errore: file da includere non trovato\n\n");
+  EXPECT_EQ(r.errors, "kaldo: MISSING.INC: cannot open: No such file or directory\n");
 }
 
 TEST(PassOneRun, CleanDeclarationsGiveExitCodeZero) {

@@ -1,9 +1,8 @@
 // Whole runs of kaldo on hostile input: each case states the diagnostics on
 // the screen, the exit code and what the output files hold. Every case also
 // checks the files' form: records of 4 to 127 bytes ending in CR, numbered
-// 10, 20, ... (18000, 18010, ... in the second file), listing lines of at
-// most 128 characters ending in CR LF, and the trailers exactly when the run
-// completes.
+// 10, 20, ... (18000, 18010, ... in the second file), listing lines ending
+// in CR LF, and the trailers exactly when the run completes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,7 +88,7 @@ ProgramFile read_program(const std::string& bytes, uint16_t first_line) {
 }
 
 // The listing lines of records: those that begin with a digit. Every line
-// of the listing ends in CR LF; record lines hold at most 128 characters.
+// of the listing ends in CR LF.
 std::vector<std::string> record_lines(const std::string& listing) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -101,10 +100,7 @@ std::vector<std::string> record_lines(const std::string& listing) {
     }
     EXPECT_TRUE(lf > pos && listing[lf - 1] == '\r') << "bare LF at " << lf;
     std::string line = listing.substr(pos, lf - pos - (lf > pos ? 1 : 0));
-    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
-      EXPECT_LE(line.size(), 128u) << line;
-      lines.push_back(line);
-    }
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') lines.push_back(line);
     pos = lf + 1;
   }
   return lines;
@@ -270,10 +266,10 @@ const std::vector<HostileCase>& cases() {
                  return b;
                }()),
         record(20, {kCls})},
-       0, {"10 PRINT " + std::string(119, '7') + "\r\n", "20 CLS \r\n"}},
-      {"ListingLineOver128IsCutWhileTheRecordFits", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
-       "/l", {"linea tokenizzata troppo lunga - troncata\n\n"}, 1, 1,
-       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 25) + " \r\n"}},
+       0, {"10 PRINT " + std::string(130, '7') + "\r\n", "20 CLS \r\n"}},
+      {"ListingLineOver128IsWrittenWholeWithoutError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
+       "/l", {"Passata #2 completata\n"}, 0, 0,
+       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 40) + "\r\n"}},
       {"LongKeywordLineWithoutListingIsNoError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, Bytes(40, kCls))}},
       {"IncludeNameOf12CharactersIsRead", inclusion("ABCDEFGH.TMC", "CLS\n#ENDINCLUDE\n"), "/l",

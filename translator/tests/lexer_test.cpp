@@ -133,9 +133,9 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
                          ::testing::Values(NumberErrorCase{"_70000\n", 22, 0, 1},
                                            NumberErrorCase{"_65537\n", 22, 0, 1},
-                                           // 40 digits: cut to 31 (error 6), still too large (22)
-                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", 6, 0, 2},
-                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", 6, 0, 1}));
+                                           // 40 digits: cut to 31 (error 36), still too large (22)
+                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", 36, 0, 2},
+                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", 36, 0, 1}));
 
 TEST(Lexer, UnderscoreBeforeNothingIsError23) {
   Reader r("_ +\n");

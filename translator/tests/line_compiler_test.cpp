@@ -414,7 +414,7 @@ TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   EXPECT_EQ(records[0].size(), 127u);
   EXPECT_EQ(records[1], record(20, {0x80}));
   std::string listing = p.listing();
-  std::string first_line = "10A0=" + std::string(123, '1') + "\r\n";
+  std::string first_line = "10A0=" + std::string(130, '1') + "\r\n";  // the listing is whole
   EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
 }
 
@@ -428,17 +428,17 @@ TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
   EXPECT_EQ(records[0].back(), 0x0D);
 }
 
-TEST(OutputLimits, ListingLineOverTheLimitIsCutWhileTheRecordStaysWhole) {
+TEST(OutputLimits, ListingLineOver128CharactersIsWrittenWholeWithoutError) {
   std::string source;
   for (int i = 0; i < 20; ++i) source += "PRINT ";
   Pass2 p(source + "\n#END\n");
   p.run();
-  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.t.err_count, 0);
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, Bytes(20, 0x80))});
   std::string listed = "10";
   for (int i = 0; i < 20; ++i) listed += " PRINT ";
-  std::string listing = p.listing();
-  EXPECT_EQ(listing.substr(listing.size() - 130), listed.substr(0, 128) + "\r\n");
+  ASSERT_EQ(listed.size(), 142u);
+  EXPECT_EQ(p.listing(), listed + "\r\n");
 }
 
 TEST(OutputLimits, ListingIsNotCutWithoutListing) {
@@ -464,5 +464,43 @@ TEST(LineNumbers, Above32767TheRecordCarriesTheUnsignedNumber) {
             "32770 PRINT \r\n32780 PRINT \r\n");
   EXPECT_EQ(p.t.err_count, 1);
 }
+
+// A token the lexer refuses (error 17 or 23) leaves the one before in place;
+// nothing is encoded for it, and the token before is not encoded again.
+struct RefusedTokenCase {
+  const char* name;
+  const char* line;
+  Bytes tokens;
+  const char* listed;
+  const char* error;
+};
+
+class RefusedToken : public ::testing::TestWithParam<RefusedTokenCase> {};
+
+TEST_P(RefusedToken, IsReportedAndEncodesNothing) {
+  const RefusedTokenCase& c = GetParam();
+  Pass2 p(std::string(c.line) + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_NE(p.screen.out.find(std::string("Errore: ") + c.error), std::string::npos) << p.screen.out;
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, c.tokens)});
+  std::string listing = p.listing();
+  EXPECT_EQ(listing.substr(listing.rfind("\r\n\r\n") + 4), std::string(c.listed) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexer, RefusedToken,
+    ::testing::Values(
+        // 07 0A 00 41 30 F5 0D: the '=' once
+        RefusedTokenCase{"UnterminatedString", "A = \"abc", {'A', '0', 0xF5}, "10A0=",
+                         "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"LoneUnderscore", "PRINT _;", {0x80, ';'}, "10 PRINT ;", "prevista costante"},
+        RefusedTokenCase{"UnderscoreAtTheEnd", "PRINT A _", {0x80, 'A', '0'}, "10 PRINT A0",
+                         "prevista costante"},
+        RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
+                         "10 GOSUB ", "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
+                         "10 GOSUB ;", "prevista costante"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -150,9 +150,12 @@ TEST(SymbolEntries, The400thDeclarationEndsTheRun) {
   EXPECT_THROW(tab.add('L', "ONE_TOO_MANY"), RunEnd);
   EXPECT_EQ(tab.t.usymb_idx, 399);
   EXPECT_EQ(tab.t.err_count, 1);
-  EXPECT_EQ(tab.screen.out,
-            "tabella dei simboli piena (max 399 simboli)\n\n"
-            "Errori - premere un tasto per proseguire\n");
+  std::string out = tab.screen.out;
+  EXPECT_NE(out.find("-> ONE_TOO_MANY "), std::string::npos) << out;  // error 38 has its heading
+  EXPECT_NE(out.find("Errore: tabella dei simboli piena (max 399 simboli)\n\n"
+                     "Errori - premere un tasto per proseguire\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(tab.screen.keys, 1);
 }
 

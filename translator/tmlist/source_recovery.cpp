@@ -50,7 +50,7 @@ struct Decl {
   std::string value;
   int line = 0;
   std::string tsym;  // the generated name the report shows
-  int row = 0;       // its line in the report
+  std::size_t row = 0;  // the offset of its row in the report
   int symbol = -1;   // in the symbol set, once declared
 };
 
@@ -219,7 +219,7 @@ class Recoverer {
 
   // Procedure names become the scopes; every other name is made unique in
   // its scope, the newest declaration of a name keeping it.
-  void name_rows(const std::vector<SymbolRow>& rows, const std::vector<int>& row_lines) {
+  void name_rows(const std::vector<SymbolRow>& rows) {
     std::map<std::string, std::string> scope_of{{kMain, kMain}};
     auto scope_name = [&](const std::string& original) {
       auto [it, added] = scope_of.try_emplace(original, original);
@@ -243,8 +243,8 @@ class Recoverer {
       d.scope = row.kind == 'P' ? scope_of[row.name] : scope_of[row.scope];
       d.value = row.value;
       d.line = row.line;
-      d.tsym = row.target;
-      d.row = row_lines[k];
+      d.tsym = row.target.substr(0, row.target.find(' '));  // a fast variable's letter is padded
+      d.row = row.offset;
       if (row.kind == 'P') d.name = d.scope;
     }
     for (bool main_pass : {true, false}) {
@@ -267,24 +267,15 @@ class Recoverer {
   // ---- Where the report's declarations go ----------------------------
 
   void plan_from_report(std::string& pre_code) {
-    std::vector<int> bad;
-    std::vector<SymbolRow> rows = read_symbol_report(*files_.sym, bad);
-    for (int line : bad) problems_.push_back(files_.sym_name + ": line " + std::to_string(line) + ": unreadable symbol row");
-    std::vector<int> row_lines = report_lines(bad, rows.size());
-    name_rows(rows, row_lines);
+    SymbolReport report = read_symbol_report(*files_.sym);
+    for (const FileFault& f : report.faults)
+      problems_.push_back(files_.sym_name + ": offset " + std::to_string(f.offset) + ": " + f.text);
+    name_rows(report.rows);
     place_declarations();
     symbols_ = std::make_unique<SymbolSet>(true);
     pre_code = pre_code_text(true);
     walk(true, nullptr);
     symbols_->index();
-  }
-
-  // The report line of each readable row (the rows skip the bad ones).
-  static std::vector<int> report_lines(const std::vector<int>& bad, std::size_t rows) {
-    std::vector<int> lines;
-    for (int n = 2; lines.size() < rows; ++n)
-      if (std::find(bad.begin(), bad.end(), n) == bad.end()) lines.push_back(n);
-    return lines;
   }
 
   void place_declarations() {
@@ -300,7 +291,7 @@ class Recoverer {
         case 'C':
         case 'S':
           if (!well_formed_value(d)) {
-            problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": " + d.name +
+            problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name +
                                 " has a value text that no declaration gives back: left out");
             break;
           }
@@ -310,7 +301,7 @@ class Recoverer {
         case 'P': {
           int g = find_gap(cursor, d.line, false);
           if (g < 0) {
-            problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": " + d.name + " (line " +
+            problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name + " (line " +
                                 std::to_string(d.line) + ") stands before no record: left out");
             break;
           }
@@ -320,7 +311,7 @@ class Recoverer {
           break;
         }
         default:
-          problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": unknown kind of symbol");
+          problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": unknown kind of symbol");
       }
     }
     flush_variables(pending, cursor, static_cast<int>(gaps_.size()) - 1);
@@ -464,7 +455,7 @@ class Recoverer {
     }
     const std::string& made = symbols_->at(d.symbol).tsym;
     if ((d.kind == 'V' || d.kind == 'F') && d.tsym != made)
-      problems_.push_back(files_.sym_name + ": line " + std::to_string(d.row) + ": " + d.name + " gets the name " +
+      problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name + " gets the name " +
                           made + " where the report shows " + d.tsym);
   }
 
@@ -716,18 +707,14 @@ class Recoverer {
         std::memcpy(buffer, rec.raw.data(), n);
         if (n < kObjBufSize) buffer[n] = 0;
       }
-    check_residue_of(files_.tma, files_.tma_name, buffer);
-    if (files_.tmx) check_residue_of(*files_.tmx, files_.tmx_name, buffer);
+    check_residue_of(files_.tma, contents_[0]->trailer_at, files_.tma_name, buffer);
+    if (files_.tmx) check_residue_of(*files_.tmx, contents_[1]->trailer_at, files_.tmx_name, buffer);
   }
 
-  void check_residue_of(const std::string& bytes, const std::string& name, const unsigned char* buffer) {
-    std::size_t at = 0;
-    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) != 0x01) {
-      std::size_t length = static_cast<uint8_t>(bytes[at]);
-      if (length == 0) return;
-      at += length;
-    }
-    if (at + kObjBufSize > bytes.size()) return;
+  void check_residue_of(const std::string& bytes, std::size_t trailer_at, const std::string& name,
+                        const unsigned char* buffer) {
+    std::size_t at = trailer_at;
+    if (at == std::string::npos || at + kObjBufSize > bytes.size()) return;
     for (std::size_t i = kResidueAt; i < kObjBufSize; ++i) {
       if (static_cast<uint8_t>(bytes[at + i]) == buffer[i]) continue;
       problems_.push_back(name + ": offset " + std::to_string(at + i) + ": trailer byte " + std::to_string(i) +

@@ -268,11 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
              },
              "PROG.TMA: offset 124: trailer byte 100 is not what the records left in the record buffer; a "
              "translation writes 0x00 there", 4},
+        // Rows of 74 bytes ("%-2s %-20s %-20s %c %5d %-20s\n") after the count line "2\n".
         Loss{"LabelAtNoRecord", "PROG.SYM",
              [](std::string& f) { f.replace(f.find("   30 "), 6, "   35 "); },
-             "PROG.SYM: line 3: L (line 35) stands before no record: left out", 4},
+             "PROG.SYM: offset 76: L (line 35) stands before no record: left out", 4},
         Loss{"GeneratedNameDiffers", "PROG.SYM", [](std::string& f) { f.replace(f.find("A0"), 2, "B5"); },
-             "PROG.SYM: line 2: A gets the name A0 where the report shows B5", 4}),
+             "PROG.SYM: offset 2: A gets the name A0 where the report shows B5", 4}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SourceRecovery, RefusesWhatItCannotReadOrWrite) {
