@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BenchmarkProgram, ::testing::Values(100, 10, 1),
 // Bytes that only constants yield, names the scopes hide, a procedure
 // prefix opening a line, raw bytes equal to keyword codes, a record whose
 // keywords written out would pass the line limit, a lone CR (last on its
-// line too), a record beginning with '&', two second pages.
+// line too), a record beginning with '&', variables declared in a
+// procedure before CODE and in "Main" after a procedure, two second pages.
 const char* const kHardKeywords =
     "PRINT 1 H80\nGOTO 1 H82\nGOSUB 1 H83\nIF 1 H89\nTHEN 1 H8A\nEND 1 H90\nUPLINE 2 HFE H81\n"
     "AVERYLONGKEYWORDNAMEFORTESTS 1 HA0\n";
@@ -120,7 +121,7 @@ std::string hard_source() {
          "#END\n"
          "#DECLFAST\nSpeed\n#END\n"
          "#DECLVAR\nCount Total\n#END\n"
-         "#PROC Helper\n#DECLFAST\nInner\n#END\n#ENDPROC\n"
+         "#PROC Helper\n#DECLFAST\nInner\n#END\n#DECLVAR\nHelperVar\n#END\n#ENDPROC\n"
          "#CODE\n"
          "Count = Minus + Odd\n"
          "PRINT Ops; Greeting; \"CIAO\"; \"tab\there\"\n"
@@ -134,6 +135,7 @@ std::string hard_source() {
          "GOTO Done\n"
          "GOSUB _Done\n"
          "#PROC P1\n#->Loop\nGOTO Loop\n#ENDPROC\n"
+         "#DECLVAR\nLate\n#END\nLate = #procedure Helper HelperVar\n"
          "#PROC P2\n#DECLVAR\nCount\n#END\n#->Loop\nCount = 2 : GOTO Loop\n#ENDPROC\n"
          "#PAGE\nPRINT \"page two\"\n"
          "#PAGE\nPRINT \"page two again\"\n"
