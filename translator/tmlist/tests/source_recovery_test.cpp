@@ -89,7 +89,7 @@ TEST(SourceRecovery, EveryCleanFixtureAndTheExampleComeBack) {
       ++sources;
     }
   }
-  EXPECT_GE(sources, 12);
+  EXPECT_EQ(sources, 12);  // the example, nine golden ones, DECLOK, HIGHBYTE
 }
 
 class BenchmarkProgram : public ::testing::TestWithParam<int> {};
