@@ -8,9 +8,10 @@
 // then optionally "\n--TMX--\n" and a second one, then optionally
 // "\n--SYM--\n" and a symbol report, recovered as they are.
 //
-// The invariant: a recovery that names nothing it could not give back
-// writes a source that kaldo translates without errors to the same
-// program files, apart from the trailers' time text.
+// The invariant: a recovery that names nothing it could not give back,
+// or only rows of the symbol report, writes a source that kaldo translates
+// without errors to the same program files, apart from the trailers' time
+// text.
 #include <unistd.h>
 
 #include <cstddef>
@@ -101,8 +102,16 @@ std::string without_time(std::string bytes, uint16_t first_line) {
   return bytes;
 }
 
-// Recovers the files, and when nothing was lost translates the source and
-// compares the program files.
+// What the symbol report alone could not give back costs names, never
+// bytes: such a source still translates to the same program files.
+bool only_names_lost(const Recovery& r, const RecoveryFiles& files) {
+  for (const std::string& problem : r.problems)
+    if (problem.rfind(files.sym_name + ": ", 0) != 0) return false;
+  return true;
+}
+
+// Recovers the files, and when no record was lost translates the source
+// and compares the program files.
 void recover_and_compare(const RecoveryFiles& files) {
   static SilentConsole screen;
   static const std::unique_ptr<Translator> keywords = [] {
@@ -111,7 +120,7 @@ void recover_and_compare(const RecoveryFiles& files) {
     return t;
   }();
   Recovery r = recover_source(keywords->rw_tab, files);
-  if (!r.problems.empty()) return;
+  if (!only_names_lost(r, files)) return;
   clear_work_dir();
   put(work_dir() / "PROG.TME", r.source);
   check(translate() == 0);
