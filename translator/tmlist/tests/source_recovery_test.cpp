@@ -185,6 +185,29 @@ TEST(SourceRecovery, WithoutTheReportJumpsBecomeLabels) {
       << r.out;
 }
 
+// All 260 variable and 26 fast-variable names in use leave the symbol table
+// room for 113 labels: the other jump targets stay numbers.
+TEST(SourceRecovery, WithoutTheReportLabelsStopWhereTheTableIsFull) {
+  std::string source = "#DECLFAST\n";
+  for (int i = 0; i < 26; ++i) source += "F" + std::to_string(i) + "\n";
+  source += "#END\n#DECLVAR\n";
+  for (int i = 0; i < 260; ++i) source += "V" + std::to_string(i) + "\n";
+  source += "#END\n#CODE\n";
+  for (int i = 0; i < 300; ++i)
+    source += "V" + std::to_string(i % 260) + " = F" + std::to_string(i % 26) + " : GOTO " +
+              std::to_string(10 * (1 + i * 7 % 300)) + "\n";
+  TempDir built;
+  built.write("KALDO.OVL", "GOTO 1 H82\n");
+  built.write("MANY.TME", source + "#END\n");
+  ASSERT_EQ(run_kaldo(built, {"MANY"}).code, 0);
+  expect_same_program_again(built, "MANY", false, "300 jump targets");
+  fs::remove(built.path / "MANY.SYM");
+  ToolRun r = run_tmlist(built, "--source MANY");
+  std::size_t labels = 0;
+  for (std::size_t at = r.out.find("\n#->"); at != std::string::npos; at = r.out.find("\n#->", at + 1)) ++labels;
+  EXPECT_EQ(labels, 113u);
+}
+
 // ---- What cannot come back ---------------------------------------------
 
 const char* const kKeywords = "print 1 128\ngoto 1 130\nlocate 2 HFE 3\n";
