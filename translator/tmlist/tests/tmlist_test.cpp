@@ -22,9 +22,11 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun run_tmlist(const TempDir& dir, const std::string& args) {
+// as_user, when given, runs tmlist under another user (as root, for
+// permissions to count).
+ToolRun run_tmlist(const TempDir& dir, const std::string& args, const std::string& as_user = "") {
   // A tmlist that hangs fails the test instead of stopping it.
-  std::string cmd = "cd '" + dir.path.string() + "' && timeout 20 '" TMLIST_BIN "' " + args +
+  std::string cmd = "cd '" + dir.path.string() + "' && timeout 20 " + as_user + " '" TMLIST_BIN "' " + args +
                     " > tm.out 2> tm.err < /dev/null";
   int status = std::system(cmd.c_str());
   ToolRun r;
@@ -253,8 +255,20 @@ struct Unreadable {
   void (*setup)(const TempDir& dir);
   const char* args;
   const char* message;  // all of standard error
-  bool needs_permission_checks;  // skipped as root, who may read anything
+  bool needs_permission_checks;  // root reads anything: run as nobody then
 };
+
+// The prefix that runs a command as a user without root's rights, or
+// nothing when no such user can be taken on.
+std::string unprivileged(const TempDir& dir) {
+  if (::geteuid() != 0) return "";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  // The build tree itself may be closed to other users.
+  if (std::system((as_nobody + " '" TMLIST_BIN "' --version > /dev/null 2>&1").c_str()) != 0) return "";
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  return as_nobody;
+}
 
 void make_fifo(const TempDir& dir, const char* name) {
   fs::remove(dir.path / name);
@@ -265,10 +279,14 @@ class TmlistUnreadable : public ::testing::TestWithParam<Unreadable> {};
 
 // Nothing is listed: every file is read before the first line is printed.
 TEST_P(TmlistUnreadable, ExitsWith2AndSaysWhy) {
-  if (GetParam().needs_permission_checks && ::geteuid() == 0) GTEST_SKIP() << "root reads anything";
   GoodProgram p;
+  std::string as_user;
+  if (GetParam().needs_permission_checks) {
+    as_user = unprivileged(p.dir);
+    if (::geteuid() == 0 && as_user.empty()) GTEST_SKIP() << "root reads anything";
+  }
   GetParam().setup(p.dir);
-  auto r = run_tmlist(p.dir, GetParam().args);
+  auto r = run_tmlist(p.dir, GetParam().args, as_user);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().message);
