@@ -1,5 +1,6 @@
 #include "line_compiler.h"
 
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "listing.h"
 #include "operator_codes.h"
 #include "program_files.h"
+#include "run_files.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -25,10 +27,8 @@ constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
 
 void emit_text(Translator& t, std::string_view text) {
-  for (char c : text) {
-    genco_c(t, static_cast<uint8_t>(c));
-    genlist_c(t, c);
-  }
+  for (char c : text) genco_c(t, static_cast<uint8_t>(c));
+  genlist_s(t, text);
 }
 
 // ---- Directives -------------------------------------------------------
@@ -63,7 +63,7 @@ void do_include(Translator& t) {
   }
   t.file_included.assign(quoted.substr(1, quoted.size() - 2));
   t.includer = std::move(t.inp_fp);
-  t.inp_fp = InStream::open(t.file_included.c_str());
+  t.inp_fp = open_input(t, t.file_included.view());
   if (!t.inp_fp) {
     error(t, kErrIncludeNotFound);
     abort_compile(t);
@@ -126,16 +126,17 @@ int16_t do_directive(Translator& t) {
 
 // procedure Name: the next symbol lookup searches the scope Name. Leaves
 // the token after the name read, to be compiled with the line; without a
-// name, the token in its place.
-void do_procedure(Translator& t) {
-  nxt_tok(t);
+// name, the token in its place. Returns false when the token left is one
+// the lexer refused (it holds the one before), which must not be compiled.
+bool do_procedure(Translator& t) {
+  if (!read_token(t)) return false;
   if (t.tok_cod != TK_IDENT) {
     error(t, kErrIdentExpected);
-    return;
+    return true;
   }
   t.ProcToSrch.assign(t.token.view());
   t.SrchProc = 1;
-  nxt_tok(t);
+  return read_token(t);
 }
 
 // ---- Line end ---------------------------------------------------------
@@ -150,7 +151,7 @@ void check_line_number(Translator& t) {
 
 void end_line(Translator& t) {
   check_line_number(t);
-  if (t.obj_overflow || t.lst_overflow) error(t, kErrOutputLineTooLong);
+  if (t.obj_overflow) error(t, kErrRecordTooLong);
   finish_record(t);
   end_listing_line(t);
   put_line(t);
@@ -161,12 +162,20 @@ void end_line(Translator& t) {
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A keyword is listed in capitals with a blank on each side.
+void list_keyword(Translator& t) {
+  char text[decltype(t.token)::max_len + 2];
+  std::size_t n = 0;
+  text[n++] = ' ';
+  for (char c : t.token.view()) text[n++] = upper_case(c);
+  text[n++] = ' ';
+  genlist_s(t, std::string_view(text, n));
+}
+
 void emit_keyword(Translator& t, const tab1& kw) {
   genco_c(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
   if (kw.bytes == 2) genco_c(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
-  genlist_c(t, ' ');
-  for (char c : t.token.view()) genlist_c(t, upper_case(c));
-  genlist_c(t, ' ');
+  if (t.list != 0) list_keyword(t);
 }
 
 // The value of a 'C' or 'S' entry: the characters after the opening quote
@@ -209,9 +218,10 @@ void emit_symbol(Translator& t, const tab2& e) {
 }
 
 void compile_identifier(Translator& t) {
-  int kw = srch_rw(t);
+  uint32_t hash = name_hash(t.token.view());
+  int kw = srch_rw(t, hash);
   if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
-  int16_t idx = srch_symb(t);
+  int16_t idx = srch_symb(t, hash);
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
   emit_symbol(t, t.us_tab[idx]);
 }
@@ -254,9 +264,16 @@ void compile_number_ref(Translator& t) {
   emit_number(t);
 }
 
+constexpr bool every_operator_has_two_characters() {
+  for (const OperatorCode& op : kOperators)
+    if (op.text[0] == '\0' || op.text[1] == '\0' || op.text[2] != '\0') return false;
+  return true;
+}
+static_assert(every_operator_has_two_characters(), "compile_operator compares two characters");
+
 void compile_operator(Translator& t) {
   for (const OperatorCode& op : kOperators) {
-    if (t.tok_nam.view() != op.text) continue;
+    if (t.tok_nam[0] != op.text[0] || t.tok_nam[1] != op.text[1] || t.tok_nam.size() != 2) continue;
     for (int i = 0; i < op.count; ++i) genco_c(t, op.bytes[i]);
     genlist_s(t, op.text);
     return;
@@ -264,11 +281,15 @@ void compile_operator(Translator& t) {
   error(t, kErrInternal);
 }
 
-uint8_t character_code(char c) {
-  for (const CharacterCode& code : kCharacters)
-    if (code.ch == c) return code.byte;
-  return static_cast<uint8_t>(c);
-}
+// The record byte of every single character, from kCharacters.
+constexpr std::array<uint8_t, 256> kCharacterBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (int c = 0; c < 256; ++c) bytes[c] = static_cast<uint8_t>(c);
+  for (const CharacterCode& code : kCharacters) bytes[static_cast<unsigned char>(code.ch)] = code.byte;
+  return bytes;
+}();
+
+uint8_t character_code(char c) { return kCharacterBytes[static_cast<unsigned char>(c)]; }
 
 void compile_character(Translator& t) {
   if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
@@ -281,7 +302,7 @@ void compile_character(Translator& t) {
     return;
   }
   genco_c(t, character_code(first));
-  genlist_c(t, first);
+  if (t.list != 0) genlist_c(t, first);
 }
 
 }  // namespace
@@ -296,24 +317,25 @@ int16_t comp_line(Translator& t) {
     return 0;
   }
   t.obj_overflow = false;
-  t.lst_overflow = false;
   t.empty = 1;
   genco_i(t, static_cast<uint16_t>(t.line_c));
   genlist_i(t, static_cast<uint16_t>(t.line_c));
   t.obj_cc = 2;
-  nxt_tok(t);
+  // A token the lexer refused (reported by it) leaves the one before in
+  // place: it is passed over, not encoded a second time.
+  bool fresh = read_token(t);
   for (;;) {
-    if (is_hash(t)) {
+    if (fresh && is_hash(t)) {
       nxt_tok(t);
       if (t.tok_cod != TK_procedure) return do_directive(t);
-      do_procedure(t);
+      fresh = do_procedure(t);
     }
     if (t.tok_cod == TK_CR) {
       if (t.empty != 1) end_line(t);
       return 0;
     }
-    comp_tok(t);
-    nxt_tok(t);
+    if (fresh) comp_tok(t);
+    fresh = read_token(t);
   }
 }
 

@@ -22,6 +22,11 @@ void StdConsole::write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void Console::warn(const std::string& line) {
+  std::fflush(stdout);  // so that the line follows what the screen shows
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 namespace {
 
 // The terminal settings in force before the key wait, restored on every way
@@ -70,24 +75,16 @@ void StdConsole::wait_key() {
   for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &old[i], nullptr);
 }
 
-std::string local_time_text(std::time_t when) {
+std::string time_text(std::time_t when, bool utc) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   struct tm tm;
-  if (!::localtime_r(&when, &tm)) std::memset(&tm, 0, sizeof tm);
+  bool converted = utc ? ::gmtime_r(&when, &tm) != nullptr : ::localtime_r(&when, &tm) != nullptr;
+  if (!converted) std::memset(&tm, 0, sizeof tm);
   char text[64];
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d", kDays[tm.tm_wday % 7],
                 kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 (tm.tm_year + 1900) % 10000);
   return text;
-}
-
-std::string build_time_text() { return __TIME__; }
-
-std::string build_date_text() {
-  // The compiler's date reads "Mmm dd yyyy" with a blank before a one-digit day.
-  std::string date = __DATE__;
-  if (date.size() > 4 && date[4] == ' ') date[4] = '0';
-  return date;
 }

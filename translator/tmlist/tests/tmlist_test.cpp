@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "case_names.h"
 #include "detokenizer.h"
 #include "program_check.h"
 #include "set_check.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -22,17 +26,28 @@ struct ToolRun {
   std::string out, err;
 };
 
-// as_user, when given, runs tmlist under another user (as root, for
-// permissions to count).
-ToolRun run_tmlist(const TempDir& dir, const std::string& args, const std::string& as_user = "") {
+ToolRun run_tmlist(const TempDir& dir, const std::string& args) {
   // A tmlist that hangs fails the test instead of stopping it.
-  std::string cmd = "cd '" + dir.path.string() + "' && timeout 20 " + as_user + " '" TMLIST_BIN "' " + args +
+  std::string cmd = "cd '" + dir.path.string() + "' && timeout 20 '" TMLIST_BIN "' " + args +
                     " > tm.out 2> tm.err < /dev/null";
   int status = std::system(cmd.c_str());
   ToolRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = dir.read("tm.out");
   r.err = dir.read("tm.err");
+  return r;
+}
+
+// The same, as a user whom file modes bind; args are separated by blanks.
+ToolRun run_tmlist_bound_by_file_modes(const TempDir& dir, const std::string& args) {
+  std::vector<std::string> words;
+  std::istringstream in(args);
+  for (std::string w; in >> w;) words.push_back(w);
+  const kaldo_test::ProgramRun run = kaldo_test::run_bound_by_file_modes(dir.path, TMLIST_BIN, words);
+  ToolRun r;
+  r.code = run.code;
+  r.out = run.out;
+  r.err = run.err;
   return r;
 }
 
@@ -147,6 +162,8 @@ struct Damage {
   std::string fault;  // the first line on standard error
 };
 
+std::ostream& operator<<(std::ostream& os, const Damage& d) { return os << d.what; }
+
 class TmlistFaults : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(TmlistFaults, AreReportedWithTheirOffset) {
@@ -183,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"trailer cut short", [](std::string& f) { f.resize(17 + 200); },
                "PROG.TMA: offset 17: trailer cut short: 200 of 390 bytes\n"},
         Damage{"bytes after the trailer", [](std::string& f) { f += "xy"; },
-               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}));
+               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return kaldo_test::spelled(info.param.what); });
 
 TEST(Tmlist, ReportsEveryFaultNotJustTheFirst) {
   std::string bytes("\x05\x0A\x00\x80X\x05\x1E\x00\x80\x0D", 10);
@@ -255,20 +273,10 @@ struct Unreadable {
   void (*setup)(const TempDir& dir);
   const char* args;
   const char* message;  // all of standard error
-  bool needs_permission_checks;  // root reads anything: run as nobody then
+  bool needs_permission_checks;  // run as a user whom file modes bind: root reads anything
 };
 
-// The prefix that runs a command as a user without root's rights, or
-// nothing when no such user can be taken on.
-std::string unprivileged(const TempDir& dir) {
-  if (::geteuid() != 0) return "";
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  // The build tree itself may be closed to other users.
-  if (std::system((as_nobody + " '" TMLIST_BIN "' --version > /dev/null 2>&1").c_str()) != 0) return "";
-  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-  return as_nobody;
-}
+void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
 
 void make_fifo(const TempDir& dir, const char* name) {
   fs::remove(dir.path / name);
@@ -280,13 +288,9 @@ class TmlistUnreadable : public ::testing::TestWithParam<Unreadable> {};
 // Nothing is listed: every file is read before the first line is printed.
 TEST_P(TmlistUnreadable, ExitsWith2AndSaysWhy) {
   GoodProgram p;
-  std::string as_user;
-  if (GetParam().needs_permission_checks) {
-    as_user = unprivileged(p.dir);
-    if (::geteuid() == 0 && as_user.empty()) GTEST_SKIP() << "root reads anything";
-  }
   GetParam().setup(p.dir);
-  auto r = run_tmlist(p.dir, GetParam().args, as_user);
+  auto r = GetParam().needs_permission_checks ? run_tmlist_bound_by_file_modes(p.dir, GetParam().args)
+                                              : run_tmlist(p.dir, GetParam().args);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().message);
@@ -399,6 +403,8 @@ struct TimePair {
   const char* first, *second;
   int code;
 };
+
+void PrintTo(const TimePair& c, std::ostream* os) { *os << c.name; }
 
 class TmlistTimes : public ::testing::TestWithParam<TimePair> {};
 
