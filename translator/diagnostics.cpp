@@ -1,9 +1,11 @@
 #include "diagnostics.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "gnu_diagnostics.h"
 #include "run_files.h"
 #include "state.h"
 
@@ -87,6 +89,7 @@ bool has_source_place(int16_t er_cod) { return er_cod > 10 && er_cod != kErrWrit
 void error(Translator& t, int16_t er_cod) { error(t, er_cod, {}); }
 
 void error(Translator& t, int16_t er_cod, std::string_view detail) {
+  if (t.gnu_diagnostics) t.con.warn(gnu_diagnostic(t, er_cod, detail));
   if (has_source_place(er_cod)) {
     t.con.printf("\n%s %d: ", t.file_included.c_str(), t.source_line);
     t.con.write(heading_tail(t, "->"));

@@ -1,10 +1,13 @@
 #include "driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "directives.h"
+#include "gnu_diagnostics.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "line_compiler.h"
@@ -21,6 +24,7 @@ constexpr std::size_t kMaxBase = 8;
 
 const char kHelp[] =
     "usage: kaldo NAME [/l | /s]\n"
+    "       kaldo --diagnostics=gnu NAME [/l | /s]\n"
     "       kaldo --help | -h | --version\n"
     "\n"
     "Translates the TREMIC source NAME.TME in two passes into the tokenized\n"
@@ -32,6 +36,9 @@ const char kHelp[] =
     "  /l         also write the listing NAME.TXT\n"
     "  /s         as /l, with the comment lines and a dump of the symbols\n"
     "  --help     this text;  --version  the version and edition\n"
+    "  --diagnostics=gnu  also every error on standard error as\n"
+    "             FILE:LINE:COLUMN: error: TEXT [N] (kaldo: error: TEXT [N]\n"
+    "             when no source line is concerned), for editors\n"
     "\n"
     "Files read:    NAME.TME, the files it includes, the keyword table KALDO.OVL\n"
     "Files written: NAME.TMA (page 1), NAME.TMX (page 2, empty without #PAGE),\n"
@@ -43,6 +50,7 @@ const char kHelp[] =
     "\n"
     "Environment:\n"
     "  KALDO_OVL          the keyword table file to use\n"
+    "  KALDO_DIAGNOSTICS  gnu: as --diagnostics=gnu (the option wins)\n"
     "  SOURCE_DATE_EPOCH  seconds since 1970-01-01 00:00:00 UTC: the time written\n"
     "                     in the trailers and for STAMP (in UTC), for identical\n"
     "                     files from identical sources\n"
@@ -240,8 +248,10 @@ void pass_2(Translator& t) {
 }
 
 int kaldo_run(Translator& t, int argc, const char* const* argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  if (!take_diagnostics_option(t, args, std::getenv("KALDO_DIAGNOSTICS"))) return 1;
   try {
-    return translate(t, argc, argv);
+    return translate(t, static_cast<int>(args.size()), args.data());
   } catch (const RunEnd& end) {
     close_all(t);
     return end.code;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -93,6 +94,16 @@ struct Translator {
   TableIndex<1024> symbol_index;
   std::array<int16_t, kSymbolTableSize> older_same_name{};  // chain per name
   TableIndex<512> keyword_index;
+
+  // Where the current line stands in its file, for diagnostics an editor
+  // reads: its first physical line, the index in line where the text of a
+  // joined continuation line begins, and the index where the text in token
+  // begins (kNoIndex: no continuation; token not read from this line).
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  std::size_t line_first_physical = 0;
+  std::size_t join_at = kNoIndex;
+  std::size_t token_start = kNoIndex;
+  bool gnu_diagnostics = false;  // errors also as FILE:LINE:COLUMN lines
 
   // The calendar clock, replaceable in tests.
   std::time_t (*clock)() = [] { return std::time(nullptr); };

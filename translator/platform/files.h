@@ -44,6 +44,8 @@ class InStream {
   // input); empty at the end of the input.
   std::string_view read_line();
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
+  // Lines returned by read_line since the start of the file.
+  std::size_t lines_read() const { return lines_; }
   void ungetc(int c);  // pushes back the character just read
   void rewind();
   bool close();  // false when closing failed
@@ -51,6 +53,7 @@ class InStream {
  private:
   std::vector<unsigned char> data_;  // already translated from text mode
   std::size_t pos_ = 0;
+  std::size_t lines_ = 0;
 };
 
 // A file opened for writing, in text or binary mode. An existing file of

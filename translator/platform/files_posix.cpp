@@ -207,6 +207,7 @@ std::string_view InStream::read_line() {
   const void* lf = std::memchr(start, '\n', left);
   std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) + 1 : left;
   pos_ += n;
+  ++lines_;
   return {reinterpret_cast<const char*>(start), n};
 }
 
@@ -214,11 +215,15 @@ void InStream::ungetc(int c) {
   if (c != EOF && pos_ > 0) --pos_;
 }
 
-void InStream::rewind() { pos_ = 0; }
+void InStream::rewind() {
+  pos_ = 0;
+  lines_ = 0;
+}
 
 bool InStream::close() {
   data_.clear();
   pos_ = 0;
+  lines_ = 0;
   return true;
 }
 

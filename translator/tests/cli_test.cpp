@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -137,7 +138,7 @@ TEST_F(FullDisk, WritesThatFailAreNumberedErrorsAndExitOne) {
   std::string out;
   int code = shell(mount_point, "'" KALDO_BIN "' PUMP /l </dev/null", &out);
   EXPECT_EQ(code, 1) << out;
-  EXPECT_NE(out.find("errore di scrittura del file di uscita: PUMP.TMA: No space left on device\n\n"),
+  EXPECT_NE(out.find(kaldo_test::message(40) + ": PUMP.TMA: No space left on device\n\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("errori totali 0"), std::string::npos);
@@ -270,8 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct FifoCase {
   const char* name;
   const char* fifo;  // the input made a FIFO without a writer
-  const char* screen;
+  int error;
 };
+
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
 
 class FifoInput : public ::testing::TestWithParam<FifoCase> {};
 
@@ -286,15 +289,14 @@ TEST_P(FifoInput, IsRefusedAtOnce) {
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find(c.screen), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find(kaldo_test::message(c.error) + "\n\n"), std::string::npos) << r.screen;
   EXPECT_EQ(r.errors, std::string("kaldo: ") + c.fifo + ": cannot open: not a regular file\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FifoInput,
-    ::testing::Values(FifoCase{"Source", "PUMP.TME", "file sorgente non trovato\n\n"},
-                      FifoCase{"IncludedFile", "PUMPDEFS.TMC", "Errore: file da includere non trovato\n\n"},
-                      FifoCase{"KeywordFile", "KALDO.OVL", "nel file delle parole chiave\n\n"}),
+    ::testing::Values(FifoCase{"Source", "PUMP.TME", 2}, FifoCase{"IncludedFile", "PUMPDEFS.TMC", 28},
+                      FifoCase{"KeywordFile", "KALDO.OVL", 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The same exit code with and without a listing -----------------------
@@ -320,7 +322,10 @@ struct HeadingCase {
   const char* name;
   std::string source;
   int line;  // the source line of the fault
+  int error;
 };
+
+void PrintTo(const HeadingCase& c, std::ostream* os) { *os << c.name; }
 
 std::string declarations(int count) {
   std::string s = "#DECLVAR\n";
@@ -342,6 +347,8 @@ TEST_P(RenumberedError, ShowsFileLineAndTextOnScreenAndInTheListing) {
   ASSERT_NE(heading, std::string::npos) << screen;
   std::size_t message = screen.find("Errore: ", heading);
   ASSERT_NE(message, std::string::npos) << screen;
+  const std::string expected = "Errore: " + kaldo_test::message(c.error) + "\n\n";
+  EXPECT_EQ(screen.compare(message, expected.size(), expected), 0) << screen;
   EXPECT_NE(screen.find("\n->", heading), std::string::npos);
   std::string listing = dir.read("PROG.TXT");
   EXPECT_NE(listing.find("\r\nlinea "), std::string::npos) << listing;
@@ -351,13 +358,13 @@ TEST_P(RenumberedError, ShowsFileLineAndTextOnScreenAndInTheListing) {
 INSTANTIATE_TEST_SUITE_P(
     Numbers, RenumberedError,
     ::testing::Values(
-        HeadingCase{"LineTooLong34", "#CODE\n#CODE\nPRINT " + std::string(600, '1') + "\n#END\n", 3},
-        HeadingCase{"StringTooLong35", "#CODE\n#CODE\nPRINT \"" + std::string(130, 's') + "\"\n#END\n", 3},
-        HeadingCase{"NumberTooLong36", "#CODE\n#CODE\nPRINT _" + std::string(40, '0') + "1\n#END\n", 3},
-        HeadingCase{"RecordTooLong37", "#CODE\n#CODE\nPRINT " + std::string(130, '7') + "\n#END\n", 3},
+        HeadingCase{"LineTooLong34", "#CODE\n#CODE\nPRINT " + std::string(600, '1') + "\n#END\n", 3, 34},
+        HeadingCase{"StringTooLong35", "#CODE\n#CODE\nPRINT \"" + std::string(130, 's') + "\"\n#END\n", 3, 35},
+        HeadingCase{"NumberTooLong36", "#CODE\n#CODE\nPRINT _" + std::string(40, '0') + "1\n#END\n", 3, 36},
+        HeadingCase{"RecordTooLong37", "#CODE\n#CODE\nPRINT " + std::string(130, '7') + "\n#END\n", 3, 37},
         // The 400th name, on line 402, fills the table.
-        HeadingCase{"SymbolTableFull38", "#CODE\n" + declarations(400) + "#END\n#END\n", 402},
-        HeadingCase{"IdentifierExpected39", "#CODE\n#CODE\n#PROC\n#END\n", 3}),
+        HeadingCase{"SymbolTableFull38", "#CODE\n" + declarations(400) + "#END\n#END\n", 402, 38},
+        HeadingCase{"IdentifierExpected39", "#CODE\n#CODE\n#PROC\n#END\n", 3, 39}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The installed tree ------------------------------------------------
@@ -418,6 +425,9 @@ TEST(Readme, QuickStartProgramAndMakefileWork) {
   std::string broken = program;
   broken.insert(broken.rfind("#END"), "PRINT Nobody\n");
   dir.write("src/HELLO.TME", broken);
+  // Newer than the outputs even when both fall in the same clock tick.
+  fs::last_write_time(dir.path / "src/HELLO.TME",
+                      fs::last_write_time(dir.path / "src/HELLO.TMA") + std::chrono::seconds(2));
   EXPECT_NE(shell(dir.path, make, &out), 0);
   EXPECT_FALSE(dir.exists("src/HELLO.TMA")) << out;
 }

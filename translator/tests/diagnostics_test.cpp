@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "lexer.h"
 #include "test_support.h"
 
@@ -83,33 +88,33 @@ TEST(Diagnostics, WithoutListingNothingIsWrittenThere) {
   EXPECT_FALSE(s.dir.exists("PROG.TXT"));
 }
 
-TEST(Diagnostics, EveryNumberHasAText) {
-  for (int n = -1; n <= 40; ++n) {
-    const char* m = error_message(n);
-    ASSERT_NE(m, nullptr);
-    EXPECT_GT(std::string(m).size(), 5u) << n;
-  }
-  EXPECT_STREQ(error_message(1), "troppi argomenti - ignorati");
-  EXPECT_STREQ(error_message(32), "usare '_' davanti alle costanti numeriche di compilazione");
-  EXPECT_STREQ(error_message(33), "numero di linea oltre 32767");
-  EXPECT_STREQ(error_message(0), error_message(41));
+TEST(Diagnostics, EveryErrorHasItsExpectedText) {
+  for (const kaldo_test::ExpectedMessage& m : kaldo_test::kExpectedMessages)
+    EXPECT_STREQ(error_message(m.number), m.text) << "error " << m.number;
 }
 
-// The checks of our own carry numbers from 34 on; the numbers they had
-// before are never raised again.
-TEST(Diagnostics, OwnChecksAreNumberedFrom34) {
-  const std::pair<int, const char*> numbered[] = {
-      {34, "linea sorgente troppo lunga (max 510 car.) - troncata"},
-      {35, "costante stringa troppo lunga (max 117 car.) - troncata"},
-      {36, "numero troppo lungo (max 31 cifre) - troncato"},
-      {37, "linea tokenizzata troppo lunga - troncata"},
-      {38, "tabella dei simboli piena (max 399 simboli)"},
-      {39, "previsto identificatore"},
-      {40, "errore di scrittura del file di uscita"},
-      {10, "previsto identificatore"},
-  };
-  for (auto [n, text] : numbered) EXPECT_STREQ(error_message(n), text) << n;
-  for (int n : {4, 5, 6, 8, 9}) EXPECT_STREQ(error_message(n), error_message(0)) << n;
+TEST(Diagnostics, NumbersWithoutATextShareOneThatIsSet) {
+  const std::string unknown = error_message(0);
+  EXPECT_GT(unknown.size(), 5u);
+  for (int n = -1; n <= 60; ++n) {
+    bool pinned = std::any_of(std::begin(kaldo_test::kExpectedMessages),
+                              std::end(kaldo_test::kExpectedMessages),
+                              [n](const kaldo_test::ExpectedMessage& m) { return m.number == n; });
+    if (!pinned) {
+      EXPECT_EQ(error_message(n), unknown) << "error " << n;
+    }
+  }
+}
+
+// The helpers that read errors back from a screen rely on this.
+TEST(Diagnostics, NoMessageEndsAnother) {
+  for (const auto& a : kaldo_test::kExpectedMessages)
+    for (const auto& b : kaldo_test::kExpectedMessages) {
+      std::string long_text = b.text, short_text = a.text;
+      if (short_text == long_text || short_text.size() > long_text.size()) continue;
+      EXPECT_NE(long_text.substr(long_text.size() - short_text.size()), short_text)
+          << "error " << a.number << " ends error " << b.number;
+    }
 }
 
 // Every source error shows where it was met, on the screen and in the

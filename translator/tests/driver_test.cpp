@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "case_names.h"
 #include "driver.h"
 #include "test_support.h"
 
@@ -84,6 +85,12 @@ struct SwitchCase {
   int code;
 };
 
+std::ostream& operator<<(std::ostream& os, const SwitchCase& c) {
+  os << "kaldo";
+  for (const std::string& a : c.args) os << ' ' << a;
+  return os;
+}
+
 class DriverSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
@@ -104,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"PROG", "/l"}, true, 0}, SwitchCase{{"PROG", "/s"}, true, 0},
                       SwitchCase{{"PROG", "/S"}, false, 0}, SwitchCase{{"PROG", "/L"}, false, 0},
                       SwitchCase{{"PROG", "-l"}, false, 0},
-                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}));
+                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}),
+    // "PROG_Over_l" for the command line PROG /l
+    [](const ::testing::TestParamInfo<SwitchCase>& info) {
+      std::string line;
+      for (const std::string& a : info.param.args) line += (line.empty() ? "" : " ") + a;
+      return kaldo_test::spelled(line);
+    });
 
 TEST(Driver, ThirdArgumentIsError1AndTheRunGoesOn) {
   ProgDir dir;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "case_names.h"
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -131,7 +133,7 @@ TEST(SourceFolder, MissingSourceIsNamedOnStandardError) {
   fs::create_directories(dir.path / "sub");
   RunResult r = run_in(dir.path, {"sub/missing"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find("file sorgente non trovato\n\n"), std::string::npos);
+  EXPECT_NE(r.screen.find(kaldo_test::message(2) + "\n\n"), std::string::npos);
   EXPECT_EQ(r.errors, "kaldo: sub/MISSING.TME: cannot open: No such file or directory\n");
   EXPECT_EQ(entries(dir.path / "sub"), 0u);
 }
@@ -147,6 +149,8 @@ struct LookupCase {
   const char* env;  // KALDO_OVL: "" unset, "found" the file elsewhere, "missing"
   int errors;       // after the run
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class KeywordFilePlaces : public ::testing::TestWithParam<LookupCase> {};
 
@@ -254,6 +258,8 @@ struct WriteFailureCase {
   bool in_listing;      // the listing, still open, shows the error too
 };
 
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedWrite : public ::testing::TestWithParam<WriteFailureCase> {
  protected:
   void TearDown() override { set_output_write_function(nullptr); }
@@ -268,8 +274,7 @@ TEST_P(FailedWrite, IsANumberedErrorNamingTheFileAndTheReason) {
   set_output_write_function(full_disk_write);
   RunResult r = run_in(dir.path, {"PROG", "/l"});
   set_output_write_function(nullptr);
-  std::string message = std::string("errore di scrittura del file di uscita: ") + c.file +
-                        ": No space left on device\n\n";
+  std::string message = kaldo_test::message(40) + ": " + c.file + ": No space left on device\n\n";
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.keys, 1);
   EXPECT_NE(r.screen.find("Passata #2 completata\n" + message +
@@ -277,7 +282,7 @@ TEST_P(FailedWrite, IsANumberedErrorNamingTheFileAndTheReason) {
             std::string::npos)
       << r.screen;
   std::string listing = read_file(dir.path / "PROG.TXT");
-  EXPECT_EQ(listing.find("\r\nErrore: errore di scrittura") != std::string::npos, c.in_listing)
+  EXPECT_EQ(listing.find("\r\nErrore: " + kaldo_test::message(40)) != std::string::npos, c.in_listing)
       << listing;
 }
 
@@ -377,6 +382,6 @@ TEST_P(InvalidEpoch, IsRefusedBeforeAnyFileIsCreated) {
 INSTANTIATE_TEST_SUITE_P(Values, InvalidEpoch,
                          ::testing::Values("yesterday", "-1", "+5", " 5", "1.5", "12abc",
                                            "253402300800", "99999999999999999999"),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) { return kaldo_test::spelled(info.param); });
 
 }  // namespace

@@ -60,6 +60,8 @@ struct BadReport {
   std::string fault;  // the first one
 };
 
+void PrintTo(const BadReport& c, std::ostream* os) { *os << c.name; }
+
 std::string with_byte(std::string text, std::size_t at, char c) {
   text[at] = c;
   return text;

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "case_names.h"
 #include "detokenizer.h"
 #include "program_check.h"
 #include "set_check.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -31,6 +35,19 @@ ToolRun run_tmlist(const TempDir& dir, const std::string& args) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = dir.read("tm.out");
   r.err = dir.read("tm.err");
+  return r;
+}
+
+// The same, as a user whom file modes bind; args are separated by blanks.
+ToolRun run_tmlist_bound_by_file_modes(const TempDir& dir, const std::string& args) {
+  std::vector<std::string> words;
+  std::istringstream in(args);
+  for (std::string w; in >> w;) words.push_back(w);
+  const kaldo_test::ProgramRun run = kaldo_test::run_bound_by_file_modes(dir.path, TMLIST_BIN, words);
+  ToolRun r;
+  r.code = run.code;
+  r.out = run.out;
+  r.err = run.err;
   return r;
 }
 
@@ -145,6 +162,8 @@ struct Damage {
   std::string fault;  // the first line on standard error
 };
 
+std::ostream& operator<<(std::ostream& os, const Damage& d) { return os << d.what; }
+
 class TmlistFaults : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(TmlistFaults, AreReportedWithTheirOffset) {
@@ -181,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"trailer cut short", [](std::string& f) { f.resize(17 + 200); },
                "PROG.TMA: offset 17: trailer cut short: 200 of 390 bytes\n"},
         Damage{"bytes after the trailer", [](std::string& f) { f += "xy"; },
-               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}));
+               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return kaldo_test::spelled(info.param.what); });
 
 TEST(Tmlist, ReportsEveryFaultNotJustTheFirst) {
   std::string bytes("\x05\x0A\x00\x80X\x05\x1E\x00\x80\x0D", 10);
@@ -253,8 +273,10 @@ struct Unreadable {
   void (*setup)(const TempDir& dir);
   const char* args;
   const char* message;  // all of standard error
-  bool needs_permission_checks;  // skipped as root, who may read anything
+  bool needs_permission_checks;  // run as a user whom file modes bind: root reads anything
 };
+
+void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.name; }
 
 void make_fifo(const TempDir& dir, const char* name) {
   fs::remove(dir.path / name);
@@ -265,10 +287,10 @@ class TmlistUnreadable : public ::testing::TestWithParam<Unreadable> {};
 
 // Nothing is listed: every file is read before the first line is printed.
 TEST_P(TmlistUnreadable, ExitsWith2AndSaysWhy) {
-  if (GetParam().needs_permission_checks && ::geteuid() == 0) GTEST_SKIP() << "root reads anything";
   GoodProgram p;
   GetParam().setup(p.dir);
-  auto r = run_tmlist(p.dir, GetParam().args);
+  auto r = GetParam().needs_permission_checks ? run_tmlist_bound_by_file_modes(p.dir, GetParam().args)
+                                              : run_tmlist(p.dir, GetParam().args);
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().message);
@@ -381,6 +403,8 @@ struct TimePair {
   const char* first, *second;
   int code;
 };
+
+void PrintTo(const TimePair& c, std::ostream* os) { *os << c.name; }
 
 class TmlistTimes : public ::testing::TestWithParam<TimePair> {};
 
