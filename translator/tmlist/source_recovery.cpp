@@ -10,7 +10,7 @@
 #include "detokenizer.h"
 #include "lexer.h"
 #include "program_check.h"
-#include "program_files.h"
+#include "recovered_program.h"
 #include "source_symbols.h"
 #include "source_tokens.h"
 #include "state.h"
@@ -27,21 +27,6 @@ constexpr std::size_t kMaxSymbols = kSymbolTableSize - 1;
 constexpr std::size_t kNamesLineWidth = 72;
 constexpr int kVariableNames = 260;  // A0 .. Z9, declared first without a report
 const std::string kMain(kMainScope);
-
-struct Record {
-  const ProgramRecord* r = nullptr;
-  const std::string* file = nullptr;
-  std::string_view raw;  // the whole record, length byte and CR included
-  std::string fault;     // why it cannot come back; empty when it can
-  std::string scope = kMain;
-  std::vector<SourceToken> tokens;
-  std::string text;      // its source line
-};
-
-struct Segment {
-  uint16_t first_line;
-  std::vector<Record> records;
-};
 
 // A declaration the recovered source makes.
 struct Decl {
@@ -122,9 +107,10 @@ class Recoverer {
       : rw_(rw), files_(files), reserved_(rw), book_(reserved_), keywords_(rw) {}
 
   Recovery run() {
-    read_program_file(files_.tma, files_.tma_name, kFirstLine);
-    if (files_.tmx) read_program_file(*files_.tmx, files_.tmx_name, kSecondPageLine);
-    index_gaps();
+    program_.add_file(files_.tma, files_.tma_name, kFirstLine, problems_);
+    if (files_.tmx) program_.add_file(*files_.tmx, files_.tmx_name, kSecondPageLine, problems_);
+    program_.index_gaps();
+    events_.resize(static_cast<std::size_t>(program_.gap_count()));
     std::string pre_code;
     if (files_.sym) {
       plan_from_report(pre_code);
@@ -146,64 +132,6 @@ class Recoverer {
   }
 
  private:
-  // ---- Program files and their records ------------------------------
-
-  void read_program_file(const std::string& bytes, const std::string& name, uint16_t first) {
-    contents_.push_back(std::make_unique<ProgramContents>(read_program(bytes, first)));
-    const ProgramContents& p = *contents_.back();
-    for (const FileFault& f : p.faults) problems_.push_back(name + ": offset " + std::to_string(f.offset) + ": " + f.text);
-    segments_.push_back({first, {}});
-    int since_ok = 0;
-    long last_ok = first - 10, previous = first - 10;
-    for (const ProgramRecord& r : p.records) {
-      bool restart = first == kSecondPageLine && r.line == kSecondPageLine;
-      if (restart && !segments_.back().records.empty()) segments_.push_back({first, {}});
-      if (restart) last_ok = previous = first - 10, since_ok = 0;
-      Record rec;
-      rec.r = &r;
-      rec.file = &name;
-      std::size_t length = static_cast<uint8_t>(bytes[r.offset]);
-      rec.raw = std::string_view(bytes).substr(r.offset, length);
-      ++since_ok;
-      long due = last_ok + 10L * since_ok;
-      if (length > static_cast<std::size_t>(kMaxRecord))
-        rec.fault = format("a record of %lu bytes, longer than kaldo writes (%lu)", length, kMaxRecord);
-      else if (static_cast<uint8_t>(rec.raw.back()) != kCR)
-        rec.fault = "the record does not end in CR";
-      else if (r.line != previous + 10 && r.line != due)
-        rec.fault = format("line %lu where %lu was due: kaldo numbers no record so", r.line, due);
-      if (rec.fault.empty()) last_ok = r.line, since_ok = 0;
-      previous = r.line;
-      segments_.back().records.push_back(std::move(rec));
-    }
-  }
-
-  void index_gaps() {
-    for (std::size_t s = 0; s < segments_.size(); ++s) {
-      gap_base_.push_back(static_cast<int>(gaps_.size()));
-      for (std::size_t i = 0; i <= segments_[s].records.size(); ++i) gaps_.push_back({static_cast<int>(s), static_cast<int>(i)});
-    }
-    events_.resize(gaps_.size());
-  }
-
-  // The number that kaldo gives the line after the directives at gap g.
-  uint16_t gap_line(int g) const {
-    auto [s, i] = gaps_[static_cast<std::size_t>(g)];
-    const Segment& seg = segments_[static_cast<std::size_t>(s)];
-    if (static_cast<std::size_t>(i) < seg.records.size()) return seg.records[static_cast<std::size_t>(i)].r->line;
-    if (seg.records.empty()) return seg.first_line;
-    return static_cast<uint16_t>(seg.records.back().r->line + 10);
-  }
-
-  int find_gap(int from, int line, bool record_only) const {
-    for (int g = from < 0 ? 0 : from; g < static_cast<int>(gaps_.size()); ++g) {
-      auto [s, i] = gaps_[static_cast<std::size_t>(g)];
-      bool at_record = static_cast<std::size_t>(i) < segments_[static_cast<std::size_t>(s)].records.size();
-      if (gap_line(g) == static_cast<uint16_t>(line) && (at_record || !record_only)) return g;
-    }
-    return -1;
-  }
-
   // ---- Names from the symbol report -----------------------------------
 
   static std::string fallback_name(char kind) {
@@ -299,7 +227,7 @@ class Recoverer {
           break;
         case 'L':
         case 'P': {
-          int g = find_gap(cursor, d.line, false);
+          int g = program_.find_gap(cursor, d.line, false);
           if (g < 0) {
             problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name + " (line " +
                                 std::to_string(d.line) + ") stands before no record: left out");
@@ -314,7 +242,7 @@ class Recoverer {
           problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": unknown kind of symbol");
       }
     }
-    flush_variables(pending, cursor, static_cast<int>(gaps_.size()) - 1);
+    flush_variables(pending, cursor, program_.gap_count() - 1);
     // Constants first, then fast variables, then the variables before CODE.
     for (int k : hoisted)
       if (decls_[static_cast<std::size_t>(k)].kind != 'F') pre_.push_back(k);
@@ -357,7 +285,7 @@ class Recoverer {
       for (char digit = '0'; digit <= '9'; ++digit) add_unreported('V', std::string{letter, digit});
     for (char letter = 'A'; letter <= 'Z'; ++letter) add_unreported('F', std::string(1, letter));
     std::set<uint16_t> lines;
-    for (const Segment& seg : segments_)
+    for (const Segment& seg : program_.segments())
       for (const Record& rec : seg.records)
         if (rec.fault.empty()) lines.insert(rec.r->line);
     label_prefix_ = "L";
@@ -400,7 +328,7 @@ class Recoverer {
   // their names again, and the labels that records name.
   void declare_what_was_used(std::string& pre_code) {
     std::vector<bool> used(symbols_->size(), false);
-    for (const Segment& seg : segments_)
+    for (const Segment& seg : program_.segments())
       for (const Record& rec : seg.records)
         for (const SourceToken& t : rec.tokens)
           if (t.symbol >= 0 && static_cast<std::size_t>(t.symbol) < used.size()) used[static_cast<std::size_t>(t.symbol)] = true;
@@ -423,7 +351,7 @@ class Recoverer {
     for (int k = kVariableNames; k <= last_f; ++k) pre_.push_back(k);
     for (int k = 0; k <= last_v; ++k) pre_.push_back(k);
     for (int k : labels) {
-      int g = find_gap(-1, decls_[static_cast<std::size_t>(k)].line, true);
+      int g = program_.find_gap(-1, decls_[static_cast<std::size_t>(k)].line, true);
       events_[static_cast<std::size_t>(g)].push_back({Event::kLabel, {k}});
     }
     pre_code = pre_code_text(false);
@@ -432,7 +360,7 @@ class Recoverer {
   std::size_t made_constants() const { return texts_.size() + (empty_name_.empty() ? 0 : 1); }
 
   void write_as_number(int symbol) {
-    for (Segment& seg : segments_)
+    for (Segment& seg : program_.segments())
       for (Record& rec : seg.records)
         for (SourceToken& t : rec.tokens)
           if (t.symbol == symbol) {
@@ -547,15 +475,15 @@ class Recoverer {
       if (scope != kMain) line("#ENDPROC");
       scope = kMain;
     };
-    for (std::size_t s = 0; s < segments_.size(); ++s) {
-      const auto& first = events_[static_cast<std::size_t>(gap_base_[s])];
+    for (std::size_t s = 0; s < program_.segments().size(); ++s) {
+      const auto& first = events_[static_cast<std::size_t>(program_.gap(s, 0))];
       if (s > 0) {
         if (!first.empty() && closes_procedure(first.front())) close();
         line("#PAGE");
       }
-      Segment& seg = segments_[s];
+      Segment& seg = program_.segments()[s];
       for (std::size_t i = 0; i <= seg.records.size(); ++i) {
-        for (const Event& e : events_[static_cast<std::size_t>(gap_base_[s]) + i]) {
+        for (const Event& e : events_[static_cast<std::size_t>(program_.gap(s, i))]) {
           Decl& d = decls_[static_cast<std::size_t>(e.decls.front())];
           if (e.kind == Event::kProc) {
             close();
@@ -639,7 +567,7 @@ class Recoverer {
   }
 
   void tile_records() {
-    for (Segment& seg : segments_)
+    for (Segment& seg : program_.segments())
       for (Record& rec : seg.records) {
         if (!rec.fault.empty()) continue;
         std::size_t stuck = 0;
@@ -664,7 +592,7 @@ class Recoverer {
   }
 
   void write_lines() {
-    for (Segment& seg : segments_)
+    for (Segment& seg : program_.segments())
       for (Record& rec : seg.records) {
         if (!rec.fault.empty()) continue;
         rec.text = join_tokens(rec.tokens, true);
@@ -688,7 +616,7 @@ class Recoverer {
   }
 
   void report_records() {
-    for (const Segment& seg : segments_)
+    for (const Segment& seg : program_.segments())
       for (const Record& rec : seg.records)
         if (!rec.fault.empty())
           problems_.push_back(*rec.file + ": offset " + std::to_string(rec.r->offset) + ": record for line " +
@@ -700,15 +628,15 @@ class Recoverer {
   // else (a line dropped after its bytes were made) wrote there.
   void check_trailer_residue() {
     unsigned char buffer[kObjBufSize] = {};
-    for (const Segment& seg : segments_)
+    for (const Segment& seg : program_.segments())
       for (const Record& rec : seg.records) {
         if (!rec.fault.empty()) return;
         std::size_t n = rec.raw.size() < kObjBufSize ? rec.raw.size() : kObjBufSize;
         std::memcpy(buffer, rec.raw.data(), n);
         if (n < kObjBufSize) buffer[n] = 0;
       }
-    check_residue_of(files_.tma, contents_[0]->trailer_at, files_.tma_name, buffer);
-    if (files_.tmx) check_residue_of(*files_.tmx, contents_[1]->trailer_at, files_.tmx_name, buffer);
+    check_residue_of(files_.tma, program_.contents(0).trailer_at, files_.tma_name, buffer);
+    if (files_.tmx) check_residue_of(*files_.tmx, program_.contents(1).trailer_at, files_.tmx_name, buffer);
   }
 
   void check_residue_of(const std::string& bytes, std::size_t trailer_at, const std::string& name,
@@ -729,9 +657,10 @@ class Recoverer {
     if (files_.tmx) from += (files_.sym ? ", " : " and ") + files_.tmx_name;
     if (files_.sym) from += " and " + files_.sym_name;
     std::string text = "' Recovered by tmlist from " + comment_safe(from) + ".\n";
-    for (const auto& p : contents_)
-      if (!p->time_text.empty()) text += "' " + comment_safe(p == contents_.front() ? files_.tma_name : files_.tmx_name) +
-                                         " built " + p->time_text + "\n";
+    for (std::size_t file = 0; file < program_.files(); ++file)
+      if (!program_.contents(file).time_text.empty())
+        text += "' " + comment_safe(file == 0 ? files_.tma_name : files_.tmx_name) + " built " +
+                program_.contents(file).time_text + "\n";
     if (!files_.sym)
       text += "' Without a symbol report: variables keep their generated names, and " + label_prefix_ +
               "<n> labels stand for the line numbers that jumps name.\n";
@@ -744,10 +673,7 @@ class Recoverer {
   NameBook book_;
   KeywordCodes keywords_;
   std::unique_ptr<SymbolSet> symbols_;
-  std::vector<std::unique_ptr<ProgramContents>> contents_;
-  std::vector<Segment> segments_;
-  std::vector<std::pair<int, int>> gaps_;  // segment, index of the record after it
-  std::vector<int> gap_base_;
+  RecoveredProgram program_;
   std::vector<std::vector<Event>> events_;
   std::vector<Decl> decls_;
   std::vector<int> pre_, pre_variables_;
