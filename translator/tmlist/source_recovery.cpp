@@ -149,9 +149,9 @@ class Recoverer {
   // its scope, the newest declaration of a name keeping it.
   void name_rows(const std::vector<SymbolRow>& rows) {
     std::map<std::string, std::string> scope_of{{kMain, kMain}};
-    auto scope_name = [&](const std::string& original) {
-      auto [it, added] = scope_of.try_emplace(original, original);
-      if (added && (!is_identifier(original) || reserved_.reserved(original))) {
+    auto scope_name = [&](const std::string& reported) {
+      auto [it, added] = scope_of.try_emplace(reported, reported);
+      if (added && (!is_identifier(reported) || reserved_.reserved(reported))) {
         std::string name = "Proc";
         for (int n = 2; scope_of_taken(scope_of, name); ++n) name = "Proc" + std::to_string(n);
         it->second = name;
