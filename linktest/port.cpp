@@ -1,14 +1,13 @@
 #include "port.h"
 
+#include "link_state.h"
+
 Regs in_regs;
 Regs out_regs;
 std::int16_t first_byte_pending = 0;
 const double poll_limit = 5000.0;
 
 namespace {
-
-Int14* bound_bios = nullptr;
-MsClock* bound_clock = nullptr;
 
 constexpr std::int32_t send_budget_ms = 200;
 constexpr std::int32_t first_byte_budget_ms = 300;
@@ -18,7 +17,7 @@ constexpr int discard_limit = 256;
 void int14(std::uint8_t function, std::uint16_t dx) {
   in_regs.ah = function;
   in_regs.dx = dx;
-  bound_bios->call(in_regs, out_regs);
+  link_state().bios->call(in_regs, out_regs);
 }
 
 void int14(std::uint8_t function, std::uint8_t al, std::uint16_t dx) {
@@ -69,11 +68,6 @@ std::uint8_t line_format(std::int16_t speed) {
 
 }  // namespace
 
-void port_bind(Int14& bios, MsClock& clock) {
-  bound_bios = &bios;
-  bound_clock = &clock;
-}
-
 std::int16_t port_init(std::int16_t port, std::int16_t speed) {
   if (port < 1 || port > 2) return -1;
   if (speed < 1 || speed > 4) return -2;
@@ -121,7 +115,7 @@ void discard_input(std::int16_t index) {
   }
 }
 
-std::int32_t ms_clock() { return bound_clock->now_ms(); }
+std::int32_t ms_clock() { return link_state().clock->now_ms(); }
 
 // Deadlines wrap like the 32-bit counts they are.
 std::int32_t deadline_ms(std::int32_t ms) {

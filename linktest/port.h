@@ -17,8 +17,8 @@ extern std::int16_t first_byte_pending;
 // Status polls allowed while waiting for a byte after the first of a frame.
 extern const double poll_limit;
 
-// The BIOS and the clock every function below works through.
-void port_bind(Int14& bios, MsClock& clock);
+// Every function below works through the BIOS and the clock of the bound
+// link state (link_state.h).
 
 // port 1..2, speed code 1..4 (1200, 2400, 4800, 9600 baud; 7 data bits, even
 // parity, 1 stop bit). 0; -1 port out of range; -2 speed out of range;

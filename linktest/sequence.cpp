@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line.h"
 #include "commands.h"
 #include "port.h"
 
@@ -49,7 +50,11 @@ class Screen {
     wait_key();
   }
 
-  void error_line() { print("\nErrore di funzione: %d", last_result); }
+  void error_line() {
+    print("\nErrore di funzione: %d", last_result);
+    errors_shown_ = true;
+  }
+  bool errors_shown() const { return errors_shown_; }
 
   // The result report: the error, or "\nFunzione OK" and the data line.
   void report(const char* data_format = nullptr, const char* data = nullptr) {
@@ -64,6 +69,7 @@ class Screen {
  private:
   std::ostream& out_;
   KeyWait& keys_;
+  bool errors_shown_ = false;
 };
 
 void clear_buffers() {
@@ -192,7 +198,7 @@ int run_sequence(std::ostream& out, KeyWait& keys) {
   last_result = port_init(port, speed_4800_7e1);
   if (last_result != 0) {
     screen.error_line();
-    return 0;
+    return exit_step_failed;
   }
   screen.print("\nFunzione OK");
 
@@ -203,5 +209,5 @@ int run_sequence(std::ostream& out, KeyWait& keys) {
   pump_one(screen);
   pump_two(screen);
   closing(screen);
-  return 0;
+  return screen.errors_shown() ? exit_step_failed : exit_all_ok;
 }

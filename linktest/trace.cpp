@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "link_state.h"
 #include "port.h"
 
 namespace {
-
-TraceSink* sink = nullptr;
 
 void append_hex(std::string& line, std::string_view bytes) {
   char hex[4];
@@ -82,14 +81,14 @@ void finish(std::string& line, const char* error, std::int16_t result) {
   }
   line += " result=";
   line += std::to_string(result);
-  sink->write_line(line);
+  link_state().trace->write_line(line);
 }
 
 }  // namespace
 
-void trace_to(TraceSink* new_sink) { sink = new_sink; }
+void trace_to(TraceSink* sink) { link_state().trace = sink; }
 
-bool tracing() { return sink != nullptr; }
+bool tracing() { return link_state().trace != nullptr; }
 
 void trace_request(const SentRequest& request) {
   if (!tracing()) return;

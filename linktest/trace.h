@@ -14,7 +14,7 @@
 
 #include "platform/trace_file.h"
 
-// nullptr switches the trace off (the default).
+// The trace of the bound link state; nullptr switches it off (the default).
 void trace_to(TraceSink* sink);
 bool tracing();
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "commands.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -18,8 +19,7 @@ const std::nullopt_t silence = std::nullopt;
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
   void TearDown() override { EXPECT_TRUE(terminal.malformed.empty()); }
 

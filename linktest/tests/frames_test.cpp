@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -16,8 +17,7 @@ const std::string ack_reply_from_1("\x02\x31\x06\x30\x35\x30\x03", 7);
 class FramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
 
   // The terminal sends reply once the request's ETX has gone out.

@@ -2,6 +2,7 @@
 // millisecond with every status call.
 #include <gtest/gtest.h>
 
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 
@@ -10,7 +11,7 @@ namespace {
 class PortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
+    link_bind(line, clock);
     first_byte_pending = 0;
   }
   FakeClock clock;

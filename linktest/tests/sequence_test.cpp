@@ -6,6 +6,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "link_state.h"
 #include "port.h"
 #include "sequence.h"
 #include "tests/fake_line.h"
@@ -53,8 +54,7 @@ class Keys final : public KeyWait {
 class SequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
 
   int run() { return run_sequence(out, keys); }
@@ -188,7 +188,7 @@ TEST_F(SequenceTest, EveryPromptIsOnTheScreenAtItsKeyWait) {
 }
 
 TEST_F(SequenceTest, SilentTerminal) {
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   const std::string failed = "\nErrore di funzione: -3";
   EXPECT_EQ(screen.shown,
             std::string(opening) +
@@ -212,7 +212,7 @@ TEST_F(SequenceTest, SilentTerminal) {
 
 TEST_F(SequenceTest, FailedPortInitialisationEndsTheProgram) {
   line.init_fails = true;
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(screen.shown, std::string(opening) + "\nErrore di funzione: -3");
   EXPECT_EQ(keys.screen_at_wait.size(), 1u);
   EXPECT_TRUE(terminal.requests.empty());

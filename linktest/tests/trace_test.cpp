@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frames.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -20,10 +21,9 @@ class LinesSink final : public TraceSink {
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
+    link_bind(line, clock, &sink);
     line.ms_per_status = 0;  // every line carries the same time stamp
     clock.now = 1234;
-    trace_to(&sink);
   }
   void TearDown() override { trace_to(nullptr); }
 

@@ -68,8 +68,15 @@ struct Session {
   double seconds = 0;
 };
 
-bool exited_with_zero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+bool exited_with(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
+
+// 1 when the screen shows a failed step, else 0.
+int exit_code_for(const std::string& screen) {
+  return screen.find("Errore di funzione") != std::string::npos ? 1 : 0;
 }
 
 // Starts the simulator, runs linktest on its line with the keys on a pipe
@@ -102,9 +109,9 @@ Session run_session(std::vector<std::string> sim_args,
   return session;
 }
 
-void expect_clean_ends(const Session& s) {
+void expect_clean_ends(const Session& s, int linktest_exit = 0) {
   EXPECT_TRUE(s.screen_complete) << "linktest did not end in time";
-  EXPECT_TRUE(exited_with_zero(s.linktest_status)) << s.linktest_errors;
+  EXPECT_TRUE(exited_with(s.linktest_status, linktest_exit)) << s.linktest_errors;
   EXPECT_TRUE(exited_with_zero(s.sim_status)) << "marbolin-sim did not end with its peer";
   EXPECT_NE(s.sim_log.find("the far end closed the line; ending"), std::string::npos);
 }
@@ -153,7 +160,7 @@ TEST(LinktestAgainstSim, CompleteSessionUnpacedWithKeysAtEndOfInput) {
 
 TEST(LinktestAgainstSim, SilentTerminal) {
   const Session s = run_session({"--silent"}, nine_keys);
-  expect_clean_ends(s);
+  expect_clean_ends(s, 1);
   EXPECT_EQ(s.screen, read_file(fixtures + "/silent_terminal.stdout"));
   EXPECT_EQ(accepted_payloads(s.sim_log), fixture_lines("silent_terminal.requests"));
   EXPECT_EQ(count_lines_with(s.sim_log, " tx none [fault: silent]"),
@@ -192,7 +199,7 @@ TEST_P(LinktestAgainstFaultySim, ScreenShowsTheFault) {
     expected.replace(at, from.size(), to);
   }
   const Session s = run_session(args, nine_keys);
-  expect_clean_ends(s);
+  expect_clean_ends(s, exit_code_for(expected));
   EXPECT_EQ(s.screen, expected);
 }
 
