@@ -104,7 +104,8 @@ std::int16_t link_transact(std::int16_t index, char address, const char* payload
   std::uint8_t cs = static_cast<std::uint8_t>(STX ^ address);
   for (int i = 0; i < length && i < limit; ++i) cs ^= static_cast<std::uint8_t>(frame[i]);
 
-  discard_input(index);
+  // Input waiting before the request is a reply that came too late.
+  if (discard_input(index) > 0) link_state().late_replies_seen = true;
   Sender tx(index);
   const std::int16_t sent = send_request(tx, address, frame, length, limit, cs);
   if (tracing())
@@ -116,7 +117,10 @@ std::int16_t link_transact(std::int16_t index, char address, const char* payload
   char tail = 0;
   const std::int16_t result = transaction_result(recv_frame(index, address, data, reply_limit, &tail));
   trace_collected(result);
-  if (result != 0) return result;
+  if (result != 0) {
+    settle_line(index);
+    return result;
+  }
   *tail_out = tail;
   std::strcpy(reply_out, data);
   return 0;

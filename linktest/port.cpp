@@ -13,6 +13,14 @@ constexpr std::int32_t send_budget_ms = 200;
 constexpr std::int32_t first_byte_budget_ms = 300;
 // More than any reply frame: a terminal that keeps talking cannot hold us here.
 constexpr int discard_limit = 256;
+// How long the line must stay quiet after a failed transaction. 25 ms is
+// longer than the gaps in a reply (a character takes 2 ms at 4800 baud; USB
+// adapters deliver in bursts some 16 ms apart) and keeps a silent terminal's
+// run within a few percent of its time-outs; a terminal seen answering late
+// gets the first-byte wait again for its stale reply to come and go.
+constexpr std::int32_t quiet_ms = 25;
+constexpr std::int32_t quiet_after_late_replies_ms = 300;
+constexpr std::int32_t settle_limit_ms = 2000;
 
 void int14(std::uint8_t function, std::uint16_t dx) {
   in_regs.ah = function;
@@ -108,11 +116,36 @@ std::uint8_t line_status(std::int16_t index) {
   return out_regs.ah;
 }
 
-void discard_input(std::int16_t index) {
-  for (int dropped = 0; dropped < discard_limit; ++dropped) {
-    if (!(line_status(index) & bios::data_ready)) return;
+int discard_input(std::int16_t index) {
+  int dropped = 0;
+  while (dropped < discard_limit && (line_status(index) & bios::data_ready)) {
     int14(bios::receive_char, static_cast<std::uint16_t>(index));
+    ++dropped;
   }
+  return dropped;
+}
+
+// Bytes that arrive once the line was found empty are a reply come late.
+void settle_line(std::int16_t index) {
+  LinkState& state = link_state();
+  const std::int32_t give_up = deadline_ms(settle_limit_ms);
+  auto quiet = [&state] { return state.late_replies_seen ? quiet_after_late_replies_ms : quiet_ms; };
+  std::int32_t quiet_until = deadline_ms(quiet());
+  bool found_empty = false;
+  while (!deadline_passed(quiet_until) && !deadline_passed(give_up)) {
+    if (!(line_status(index) & bios::data_ready)) {
+      found_empty = true;
+      continue;
+    }
+    int14(bios::receive_char, static_cast<std::uint16_t>(index));
+    if (found_empty) state.late_replies_seen = true;
+    quiet_until = deadline_ms(quiet());
+  }
+}
+
+void reply_out_of_step(std::int16_t index) {
+  link_state().late_replies_seen = true;
+  settle_line(index);
 }
 
 std::int32_t ms_clock() { return link_state().clock->now_ms(); }

@@ -114,6 +114,8 @@ const std::vector<OptionSpec>& option_specs() {
         {"--flood", false, flag(&Faults::flood)},
         {"--pause", true,
          [](Options& o, std::string_view v) { o.faults.pause_ms = number("--pause", v, 1, 60000); }},
+        {"--delay", true,
+         [](Options& o, std::string_view v) { o.faults.delay_ms = number("--delay", v, 1, 60000); }},
         {"--fault-on", true,
          [](Options& o, std::string_view v) {
            o.faults.only_on.push_back(text("--fault-on", v, 1, 99));
@@ -222,6 +224,8 @@ Faults (every reply, unless --fault-on or --fault-count narrow them):
   --noise                  stray bytes before the STX
   --pause MS               the line falls quiet for MS milliseconds after the
                            address byte
+  --delay MS               the reply starts MS milliseconds after the request
+                           is read (a terminal that answers late)
   --cut-short              the checksum digits and the ETX are never sent
   --garbage                bytes that are no frame (ending in an ETX) instead
                            of the reply

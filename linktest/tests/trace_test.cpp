@@ -1,6 +1,7 @@
 // The protocol trace: one line per request and per reply, screen untouched.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace {
 
 class LinesSink final : public TraceSink {
  public:
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
+  void write_line(std::string_view line) override {
+    lines.emplace_back(line);
+    if (on_line) on_line();
+  }
   std::vector<std::string> lines;
+  std::function<void()> on_line;
 };
 
 class TraceTest : public ::testing::Test {
@@ -24,6 +29,10 @@ class TraceTest : public ::testing::Test {
     link_bind(line, clock, &sink);
     line.ms_per_status = 0;  // every line carries the same time stamp
     clock.now = 1234;
+    // Time moves again once the reply is traced, for the wait after a failure.
+    sink.on_line = [this] {
+      if (sink.lines.back().find(" RX ") != std::string::npos) line.ms_per_status = 1;
+    };
   }
   void TearDown() override { trace_to(nullptr); }
 

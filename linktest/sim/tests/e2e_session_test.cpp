@@ -170,6 +170,43 @@ TEST(LinktestAgainstSim, SilentTerminal) {
   RecordProperty("silent_terminal_seconds", std::to_string(s.seconds));
 }
 
+// Every data line on the screen (status bits, track, keys, volume) is one the
+// good session shows: no step shows another request's data as its own.
+void expect_no_foreign_data(const std::string& screen) {
+  const std::string good = expected_good_session();
+  for (const std::string& line : lines_of(screen)) {
+    for (const char* data : {"Stato sistema", "Traccia", "Decodificato", "Dati letti", "Volume"}) {
+      if (!line.starts_with(data)) continue;
+      EXPECT_NE(good.find("\n" + line + "\n"), std::string::npos) << line;
+    }
+  }
+}
+
+// A reply delayed by 3 s in the middle of its frame: the replies queued
+// behind it come in a burst, each one request behind.
+TEST(LateReplies, ReplyDelayedMidFrameIsNotTakenForALaterRequest) {
+  std::vector<std::string> args = good_terminal();
+  args.insert(args.end(), {"--pause", "3000", "--fault-on", "V", "--fault-count", "1"});
+  const Session s = run_session(args, nine_keys);
+  expect_clean_ends(s, 1);
+  EXPECT_EQ(s.screen.find("0000("), std::string::npos);
+  expect_no_foreign_data(s.screen);
+  // The line is back in step for the pumps.
+  EXPECT_NE(s.screen.find("\nVolume erogato in centilitri:12345"), std::string::npos);
+}
+
+// Every reply 350 ms after its request, past the 300 ms first-byte wait.
+TEST(LateReplies, TerminalAnsweringEveryRequestLateFailsItsSteps) {
+  std::vector<std::string> args = good_terminal();
+  args.insert(args.end(), {"--delay", "350"});
+  const Session s = run_session(args, nine_keys);
+  expect_clean_ends(s, 1);
+  EXPECT_NE(s.screen.find("\nRichiesta stato del sistema *************\nErrore di funzione: -3"),
+            std::string::npos);
+  EXPECT_EQ(s.screen.find("Stato sistema"), std::string::npos);
+  expect_no_foreign_data(s.screen);
+}
+
 // A fault in the simulator's replies and the lines of the good session's
 // screen it changes.
 struct FaultCase {

@@ -30,7 +30,7 @@ TEST(Options, ScenarioAndFaults) {
                            "--pump1-start-after", "5", "--pump1-volume", "12345",
                            "--pump2-end-after=never", "--pump2-volume", "0", "--silent",
                            "--bad-checksum", "--wrong-address", "--noise", "--cut-short",
-                           "--pause", "150", "--fault-on", "!C", "--fault-count", "3",
+                           "--pause", "150", "--delay", "350", "--fault-on", "!C", "--fault-count", "3",
                            "--garbage", "--flood", "--fault-on=V", "--vanish-after", "12",
                            "--vanish-on", "SB", "/dev/ttyUSB0"});
   EXPECT_FALSE(o.pacing);
@@ -47,6 +47,7 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_TRUE(o.faults.silent && o.faults.bad_checksum && o.faults.wrong_address &&
               o.faults.noise && o.faults.cut_short);
   EXPECT_EQ(o.faults.pause_ms, 150);
+  EXPECT_EQ(o.faults.delay_ms, 350);
   EXPECT_TRUE(o.faults.garbage && o.faults.flood);
   EXPECT_EQ(o.faults.only_on, (std::vector<std::string>{"!C", "V"}));
   EXPECT_EQ(o.faults.vanish_after, 12);
