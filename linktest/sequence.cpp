@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "port.h"
+#include "printable.h"
 
 const char track_key[38] = "3141592653589793238462643383279502884";
 
@@ -63,7 +64,7 @@ class Screen {
       return;
     }
     print("\nFunzione OK");
-    if (data_format != nullptr) print(data_format, data);
+    if (data_format != nullptr) print(data_format, escape_unprintable(data).c_str());
   }
 
  private:
@@ -119,9 +120,9 @@ void card(Screen& screen) {
     screen.error_line();
   } else {
     screen.print("\nFunzione OK");
-    screen.print("\nTraccia 2   :%s", track_data);
+    screen.print("\nTraccia 2   :%s", escape_unprintable(track_data).c_str());
     descramble_track(track_data, track_key);
-    screen.print("\nDecodificato:%s", track_data);
+    screen.print("\nDecodificato:%s", escape_unprintable(track_data).c_str());
   }
   screen.pause();
 }

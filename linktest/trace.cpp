@@ -5,6 +5,7 @@
 
 #include "link_state.h"
 #include "port.h"
+#include "printable.h"
 
 namespace {
 
@@ -17,20 +18,10 @@ void append_hex(std::string& line, std::string_view bytes) {
   }
 }
 
-void append_char(std::string& line, char c, char quote) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x20 && u < 0x7F && c != quote && c != '\\') {
-    line += c;
-    return;
-  }
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
-  line += escaped;
-}
-
 void append_quoted(std::string& line, std::string_view text, char quote) {
   line += quote;
-  for (char c : text) append_char(line, c, quote);
+  const char special[] = {quote, '\\'};
+  line += escape_unprintable(text, {special, sizeof special});
   line += quote;
 }
 

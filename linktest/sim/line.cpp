@@ -75,7 +75,7 @@ Line::~Line() {
 }
 
 Line Line::open_pseudo_terminal() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master < 0) fail("cannot open a pseudo-terminal");
   const char* name = nullptr;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || (name = ptsname(master)) == nullptr) {
@@ -85,7 +85,7 @@ Line Line::open_pseudo_terminal() {
     fail("cannot set up the pseudo-terminal");
   }
   std::string far_end = name;
-  const int hold = open(far_end.c_str(), O_RDWR | O_NOCTTY);
+  const int hold = open(far_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (hold < 0) {
     const int saved = errno;
     close(master);
@@ -100,7 +100,7 @@ Line Line::open_pseudo_terminal() {
 }
 
 Line Line::open_device(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail(path + ": cannot open");
   if (!isatty(fd)) {
     close(fd);

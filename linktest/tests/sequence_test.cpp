@@ -218,6 +218,24 @@ TEST_F(SequenceTest, FailedPortInitialisationEndsTheProgram) {
   EXPECT_TRUE(terminal.requests.empty());
 }
 
+// Bytes outside printable ASCII from the line reach the screen as \xNN.
+TEST_F(SequenceTest, ControlBytesFromTheLineAreShownEscaped) {
+  Script script = working_terminal;
+  script["SB"] = {"\x1b[2J\a12\r\\"};
+  script["RD"] = {"\x1b[31m7"};
+  terminal.answer_all(script);
+  run();
+  // The key's digits 3 1 4 1 5 9 2 6 5 invert the low bits of each character.
+  EXPECT_NE(screen.shown.find("\nTraccia 2   :\\x1B[2J\\x0712\\x0D\\"), std::string::npos)
+      << screen.shown;
+  EXPECT_NE(screen.shown.find("\nDecodificato:\\x18Z6K\\x02" "00\\x0BY"), std::string::npos)
+      << screen.shown;
+  EXPECT_NE(screen.shown.find("\nDati letti:\\x1B[31m7"), std::string::npos) << screen.shown;
+  EXPECT_EQ(screen.shown.find('\x1b'), std::string::npos);
+  EXPECT_EQ(screen.shown.find('\r'), std::string::npos);
+  EXPECT_EQ(screen.shown.find('\a'), std::string::npos);
+}
+
 TEST_F(SequenceTest, FailedCardReadShowsNoTrackLines) {
   Script script = working_terminal;
   script["SB"] = {"1234"};

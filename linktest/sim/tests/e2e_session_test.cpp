@@ -207,6 +207,117 @@ TEST(LateReplies, TerminalAnsweringEveryRequestLateFailsItsSteps) {
   expect_no_foreign_data(s.screen);
 }
 
+TEST(LinktestCommandLine, DeviceOnTheCommandLineIsCom1) {
+  std::vector<std::string> args = good_terminal();
+  args.insert(args.begin(), {MARBOLIN_SIM_BIN, "--no-pacing"});
+  ChildProcess sim({args, {}, std::nullopt, "/dev/null"});
+  const auto far_end = sim.read_line(5s);
+  ASSERT_TRUE(far_end);
+  ChildProcess linktest(
+      {{LINKTEST_BIN, *far_end}, {"LINKTEST_COM1=/nonexistent/tty"}, nine_keys, "/dev/null"});
+  bool complete = false;
+  EXPECT_EQ(linktest.read_all(30s, complete), expected_good_session());
+  EXPECT_TRUE(exited_with_zero(linktest.wait(5s)));
+}
+
+struct Invocation {
+  std::string stdout_text;
+  std::string stderr_text;
+  std::optional<int> status;
+  bool trace_created = false;
+};
+
+// linktest with COM1 and the trace pointing at files that must not be touched.
+Invocation invoke_linktest(std::vector<std::string> args) {
+  const std::string errors = test_support::temp_path("cli.err");
+  const std::string trace = test_support::temp_path("cli.trace");
+  args.insert(args.begin(), LINKTEST_BIN);
+  Invocation run;
+  {
+    ChildProcess linktest({args, {"LINKTEST_COM1=/nonexistent/tty", "LINKTEST_TRACE=" + trace},
+                           std::string(), errors});
+    bool complete = false;
+    run.stdout_text = linktest.read_all(10s, complete);
+    run.status = linktest.wait(5s);
+  }
+  run.stderr_text = read_file(errors);
+  run.trace_created = access(trace.c_str(), F_OK) == 0;
+  unlink(errors.c_str());
+  unlink(trace.c_str());
+  return run;
+}
+
+TEST(LinktestCommandLine, HelpAndVersionPrintAndOpenNothing) {
+  for (const char* option : {"--help", "-h", "--version"}) {
+    const Invocation run = invoke_linktest({option});
+    EXPECT_TRUE(exited_with_zero(run.status)) << option;
+    EXPECT_EQ(run.stdout_text.rfind(std::string(option) == "--version" ? "linktest " : "Usage: linktest", 0),
+              0u) << option;
+    EXPECT_EQ(run.stderr_text, "") << option;
+    EXPECT_FALSE(run.trace_created) << option;
+  }
+}
+
+TEST(LinktestCommandLine, UsageErrorsGiveExit2AndOpenNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--bogus"}, {"/dev/a", "/dev/b"}}) {
+    const Invocation run = invoke_linktest(args);
+    EXPECT_TRUE(exited_with(run.status, 2)) << args[0];
+    EXPECT_EQ(run.stdout_text, "") << args[0];
+    EXPECT_EQ(run.stderr_text.rfind("linktest: ", 0), 0u) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("Usage: linktest [DEVICE]"), std::string::npos);
+    EXPECT_EQ(run.stderr_text.find("/nonexistent/tty"), std::string::npos) << "a device was opened";
+    EXPECT_FALSE(run.trace_created);
+  }
+}
+
+TEST(LinktestCommandLine, MissingDeviceGivesExit1) {
+  const Invocation run = invoke_linktest({"/nonexistent/ttyUSB9"});
+  EXPECT_TRUE(exited_with(run.status, 1));
+  EXPECT_NE(run.stdout_text.find("\nInizializzazione porta seriale **************\nErrore di funzione: -3"),
+            std::string::npos) << run.stdout_text;
+  EXPECT_NE(run.stderr_text.find("linktest: /nonexistent/ttyUSB9: cannot open"), std::string::npos)
+      << run.stderr_text;
+}
+
+// "marbolin-sim [options] -- linktest": one command, the whole session.
+struct OneCommand {
+  std::string screen;
+  std::optional<int> status;
+  std::string errors;
+};
+
+OneCommand run_one_command(std::vector<std::string> sim_args, const std::string& log = {}) {
+  const std::string errors = test_support::temp_path("one-command.err");
+  std::vector<std::string> argv{MARBOLIN_SIM_BIN};
+  if (!log.empty()) argv.insert(argv.end(), {"--log", log});
+  argv.insert(argv.end(), sim_args.begin(), sim_args.end());
+  argv.insert(argv.end(), {"--", LINKTEST_BIN});
+  OneCommand run;
+  ChildProcess sim({argv, {}, nine_keys, errors});
+  bool complete = false;
+  run.screen = sim.read_all(100s, complete);
+  run.status = sim.wait(5s);
+  run.errors = read_file(errors);
+  unlink(errors.c_str());
+  return run;
+}
+
+TEST(OneCommand, SimulatorRunsLinktestOnItsLineAndPassesItsExitCode) {
+  const OneCommand run = run_one_command(good_terminal());
+  EXPECT_EQ(run.screen, expected_good_session());
+  EXPECT_TRUE(exited_with_zero(run.status));
+  EXPECT_EQ(run.errors, "");  // the frame log is dropped
+}
+
+TEST(OneCommand, FailedStepsGiveExitCode1AndTheLogGoesWhereAsked) {
+  const std::string log = test_support::temp_path("one-command.log");
+  const OneCommand run = run_one_command({"--no-pacing", "--vanish-after", "0"}, log);
+  EXPECT_NE(run.screen.find("\nErrore di funzione: -3"), std::string::npos);
+  EXPECT_TRUE(exited_with(run.status, 1));
+  EXPECT_NE(read_file(log).find("the terminal has vanished"), std::string::npos);
+  unlink(log.c_str());
+}
+
 // A fault in the simulator's replies and the lines of the good session's
 // screen it changes.
 struct FaultCase {

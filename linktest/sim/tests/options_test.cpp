@@ -56,9 +56,19 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_EQ(o.device, "/dev/ttyUSB0");
 }
 
-TEST(Options, Help) {
+TEST(Options, HelpAndVersion) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_EQ(version_text().rfind("marbolin-sim ", 0), 0u);
+}
+
+TEST(Options, ProgramAfterTwoDashesTakesEverythingAfterThem) {
+  const Options o = parse({"--silent", "--log", "sim.log", "--", "linktest", "--help", "--", "x"});
+  EXPECT_TRUE(o.faults.silent);
+  EXPECT_EQ(o.log_path, "sim.log");
+  EXPECT_EQ(o.program, (std::vector<std::string>{"linktest", "--help", "--", "x"}));
+  EXPECT_TRUE(o.device.empty());
 }
 
 struct BadCase {
@@ -104,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "--vanish-after: expected a number from 0 to 1000000, got \"-1\""},
         BadCase{{"--vanish-on", ""},
                 "--vanish-on: expected 1 to 99 printable characters, got \"\""},
-        BadCase{{"--garbage=1"}, "--garbage takes no value"}),
+        BadCase{{"--garbage=1"}, "--garbage takes no value"},
+        BadCase{{"--delay", "0"}, "--delay: expected a number from 1 to 60000, got \"0\""},
+        BadCase{{"--"}, "no program after --"},
+        BadCase{{"/dev/ttyUSB0", "--", "linktest"}, "a device and a program cannot be given together"},
+        BadCase{{"--log", ""}, "--log: expected a file name, got \"\""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
