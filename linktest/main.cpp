@@ -1,6 +1,7 @@
 // linktest: interactive test of the serial link to a MARBOLIN terminal.
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/int14_termios.h"
 #include "platform/key_wait.h"
+#include "platform/problem_stream.h"
 #include "platform/trace_file.h"
 #include "sequence.h"
 
@@ -30,9 +32,10 @@ int main(int argc, char** argv) {
   }
   const std::string com1 =
       command.device.empty() ? device_from_env("LINKTEST_COM1", "/dev/ttyS0") : command.device;
+  ProblemStream problems;
   MonotonicClock clock;
-  TermiosInt14 serial(com1, device_from_env("LINKTEST_COM2", "/dev/ttyS1"), std::cerr);
-  const auto trace = open_trace_from_env("LINKTEST_TRACE", std::cerr);
+  TermiosInt14 serial(com1, device_from_env("LINKTEST_COM2", "/dev/ttyS1"), problems);
+  const auto trace = open_trace_from_env("LINKTEST_TRACE", problems);
   const LinkBinding bound(serial, clock, trace.get());
   ConsoleKeyWait keys;
   return run_sequence(std::cout, keys);

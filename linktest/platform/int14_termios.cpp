@@ -37,6 +37,8 @@
 namespace {
 
 constexpr long idle_pause_ns = 50'000;
+// The same words whichever lock of the other program stopped us.
+constexpr const char* busy = "in use by another program";
 
 speed_t format_speed(std::uint8_t format) {
   static constexpr speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
@@ -116,6 +118,8 @@ class SerialDevice {
   std::uint8_t status();
 
   const std::string& path() const { return path_; }
+  // The far end hung up (a USB adapter pulled out, a pseudo-terminal closed).
+  bool hung_up() const { return hung_up_; }
   std::optional<termios> read_back() const {
     if (fd_ < 0) return std::nullopt;
     return applied_;
@@ -138,6 +142,7 @@ class SerialDevice {
   bool counters_ = true;
   unsigned overruns_ = 0;
   std::uint8_t char_mask_ = 0xFF;
+  bool hung_up_ = false;
   ReceiveQueue input_;
 };
 
@@ -151,13 +156,14 @@ bool SerialDevice::set_up(std::uint8_t format, std::string& why) {
 bool SerialDevice::open_device(std::string& why) {
   fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
-    why = system_error("cannot open");
+    // TIOCEXCL of another program refuses the open, except to root.
+    why = errno == EBUSY ? busy : system_error("cannot open");
     return false;
   }
   if (!isatty(fd_))
     why = "not a serial port";
   else if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
-    why = errno == EWOULDBLOCK ? "in use by another program" : system_error("cannot lock");
+    why = errno == EWOULDBLOCK ? busy : system_error("cannot lock");
   else if (ioctl(fd_, TIOCEXCL) != 0)
     why = system_error("cannot get exclusive use");
   else if (tcgetattr(fd_, &original_) != 0)
@@ -219,6 +225,7 @@ std::uint8_t SerialDevice::send(std::uint8_t c) {
     const ssize_t n = write(fd_, &byte, 1);
     if (n == 1) return bios::transmitter_ready | bios::transmitter_empty;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO) hung_up_ = true;
     return bios::timed_out;
   }
 }
@@ -260,6 +267,8 @@ void SerialDevice::fill() {
     if (wanted == 0) return;
     const ssize_t n = read(fd_, raw, wanted);
     if (n < 0 && errno == EINTR) continue;
+    // A non-blocking read without data fails with EAGAIN: 0 is a hang-up.
+    if (n == 0 || (n < 0 && errno == EIO)) hung_up_ = true;
     if (n <= 0) return;  // nothing more now, or the far end is gone
     input_.feed(raw, static_cast<std::size_t>(n));
     if (static_cast<std::size_t>(n) < wanted) return;
@@ -342,6 +351,14 @@ void TermiosInt14::call(const Regs& in, Regs& out) {
       out.ah = bios::timed_out;
       break;
   }
+  report_hang_up(device);
+}
+
+void TermiosInt14::report_hang_up(const SerialDevice& device) {
+  if (!device.hung_up() || hang_up_reported_) return;
+  hang_up_reported_ = true;
+  errors_ << "linktest: " << device.path() << ": the line has hung up (device unplugged or closed)"
+          << std::endl;
 }
 
 std::optional<termios> TermiosInt14::settings_read_back(int index) const {

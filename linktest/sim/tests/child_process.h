@@ -17,7 +17,7 @@ class ChildProcess {
     std::vector<std::string> argv;
     std::vector<std::string> extra_env;  // NAME=value, added to the test's environment
     std::optional<std::string> stdin_bytes;  // none: /dev/null
-    std::string stderr_path;  // empty: inherited
+    std::string stderr_path;  // empty: inherited; "&1": the pipe of standard output
   };
 
   explicit ChildProcess(const Setup& setup);

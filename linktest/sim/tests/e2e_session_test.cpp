@@ -1,5 +1,6 @@
 // linktest against marbolin-sim over a pseudo-terminal: the whole screen
 // dialogue byte for byte, and the frames the simulator saw.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,6 +278,29 @@ TEST(LinktestCommandLine, MissingDeviceGivesExit1) {
             std::string::npos) << run.stdout_text;
   EXPECT_NE(run.stderr_text.find("linktest: /nonexistent/ttyUSB9: cannot open"), std::string::npos)
       << run.stderr_text;
+}
+
+// Standard error on the same screen: the message has a line of its own and
+// the screen texts go on as described. A trace FIFO nobody reads holds
+// nothing up.
+TEST(LinktestMessages, DeviceErrorOnTheScreenStartsALineOfItsOwn) {
+  const std::string fifo = test_support::temp_path("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ChildProcess linktest({{LINKTEST_BIN, "/nonexistent/ttyUSB9"}, {"LINKTEST_TRACE=" + fifo},
+                         std::string("1"), "&1"});
+  bool complete = false;
+  const std::string screen = linktest.read_all(10s, complete);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(screen,
+            "\nlinktest: trace " + fifo + ": a FIFO that nobody reads; no trace is written"
+            "\nPremi un tasto per partire !"
+            "\nProgramma per provare collegamento MARBOLIN "
+            "\n**************************************************"
+            "\nInizializzazione porta seriale **************"
+            "\nlinktest: /nonexistent/ttyUSB9: cannot open: No such file or directory"
+            "\nErrore di funzione: -3");
+  EXPECT_TRUE(exited_with(linktest.wait(5s), 1));
+  unlink(fifo.c_str());
 }
 
 // "marbolin-sim [options] -- linktest": one command, the whole session.
