@@ -225,7 +225,8 @@ std::uint8_t SerialDevice::send(std::uint8_t c) {
     const ssize_t n = write(fd_, &byte, 1);
     if (n == 1) return bios::transmitter_ready | bios::transmitter_empty;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EIO) hung_up_ = true;
+    // A read cannot tell (with VMIN 0 it gives 0 bytes either way); a write can.
+    if (n < 0 && (errno == EIO || errno == ENODEV || errno == ENXIO)) hung_up_ = true;
     return bios::timed_out;
   }
 }
@@ -267,8 +268,6 @@ void SerialDevice::fill() {
     if (wanted == 0) return;
     const ssize_t n = read(fd_, raw, wanted);
     if (n < 0 && errno == EINTR) continue;
-    // A non-blocking read without data fails with EAGAIN: 0 is a hang-up.
-    if (n == 0 || (n < 0 && errno == EIO)) hung_up_ = true;
     if (n <= 0) return;  // nothing more now, or the far end is gone
     input_.feed(raw, static_cast<std::size_t>(n));
     if (static_cast<std::size_t>(n) < wanted) return;
