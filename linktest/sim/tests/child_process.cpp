@@ -132,6 +132,11 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   return status_;
 }
 
+void ChildProcess::close_output() {
+  if (stdout_fd_ >= 0) close(stdout_fd_);
+  stdout_fd_ = -1;
+}
+
 void ChildProcess::send_signal(int sig) const {
   if (pid_ > 0 && !status_) kill(pid_, sig);
 }

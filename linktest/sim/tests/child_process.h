@@ -34,6 +34,8 @@ class ChildProcess {
   // The exit status (as from waitpid), or none when still running at the timeout.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void send_signal(int sig) const;
+  // Closes our end of its standard output: its next write meets a broken pipe.
+  void close_output();
   pid_t pid() const { return pid_; }
 
  private:
