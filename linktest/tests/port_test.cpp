@@ -222,3 +222,27 @@ TEST_F(PortTest, EveryCallGoesToThePortIndexGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkStateDeathTest, ACallWhileNothingIsBoundEndsWithAMessage) {
+  link_unbind();
+  EXPECT_DEATH(ms_clock(), "linktest: internal error: the serial line was used before it was bound");
+  EXPECT_DEATH(port_init(1, 3), "used before it was bound");
+  EXPECT_FALSE(link_bound());
+}
+
+TEST(LinkState, BindingStartsAFreshRecordAndEndsWithItsScope) {
+  FakeClock clock;
+  FakeLine line{clock};
+  {
+    const LinkBinding bound(line, clock);
+    link_state().late_replies_seen = true;
+    link_bind(line, clock);
+    EXPECT_FALSE(link_state().late_replies_seen);
+    EXPECT_EQ(link_state().trace, nullptr);
+  }
+  EXPECT_FALSE(link_bound());
+}
+
+}  // namespace
