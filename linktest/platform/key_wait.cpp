@@ -57,8 +57,8 @@ void ConsoleKeyWait::wait_key() {
     read_some(fd_, &byte, 1);
     return;
   }
-  apply_mode(fd_, key_mode(original_));
   tcflush(fd_, TCIFLUSH);  // keys typed before the prompt do not count
+  apply_mode(fd_, key_mode(original_));
   // One read takes a whole key, including the rest of an escape sequence.
   char key[16];
   read_some(fd_, key, sizeof key);

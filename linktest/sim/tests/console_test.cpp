@@ -106,6 +106,15 @@ class ConsoleSession {
     return now;
   }
   void set(const termios& settings) { tcsetattr(master_, TCSANOW, &settings); }
+  // A key wait has begun once the console is out of line mode.
+  bool wait_for_key_mode(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (settings().c_lflag & ICANON) {
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
   const termios& original() const { return original_; }
   pid_t pid() const { return pid_; }
   const std::string& screen() const { return screen_; }
@@ -156,6 +165,7 @@ TEST(LinktestOnAConsole, TypedAheadKeyIsNeitherEchoedNorTakenAndCtrlZKeepsTheKey
   ASSERT_TRUE(console.started());
 
   ASSERT_TRUE(console.wait_for("\nPremi un tasto per partire !", 5s));
+  ASSERT_TRUE(console.wait_for_key_mode(5s));
   console.type("\r");
   ASSERT_TRUE(console.wait_for("\nInizializzazione collegamento", 5s));
   EXPECT_FALSE(console.settings().c_lflag & ECHO) << "echo is on while a command runs";
