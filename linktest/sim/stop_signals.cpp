@@ -45,6 +45,7 @@ void install_stop_signals(bool children_end_waits) {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_NOCLDSTOP;  // a child stopped by Ctrl-Z has not ended
   for (int sig : signals) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed log pipe must not kill the line
 }

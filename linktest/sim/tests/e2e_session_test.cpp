@@ -1,5 +1,6 @@
 // linktest against marbolin-sim over a pseudo-terminal: the whole screen
 // dialogue byte for byte, and the frames the simulator saw.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -340,6 +344,40 @@ TEST(OneCommand, FailedStepsGiveExitCode1AndTheLogGoesWhereAsked) {
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_NE(read_file(log).find("the terminal has vanished"), std::string::npos);
   unlink(log.c_str());
+}
+
+// The child of parent that is stopped, from /proc; none within the time.
+std::optional<pid_t> stopped_child_of(pid_t parent, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string stat = read_file(entry.path().string() + "/stat");
+      const std::size_t name_end = stat.rfind(')');
+      if (name_end == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      if (std::sscanf(stat.c_str() + name_end + 1, " %c %d", &state, &ppid) != 2) continue;
+      if (ppid == parent && state == 'T') return std::stoi(entry.path().filename().string());
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return std::nullopt;
+}
+
+// A program stopped (as by Ctrl-Z) and continued (fg) has not ended: the
+// simulator goes on serving it.
+TEST(OneCommand, ProgramStoppedAndContinuedIsStillServed) {
+  std::vector<std::string> argv{MARBOLIN_SIM_BIN, "--no-pacing"};
+  for (const std::string& arg : good_terminal()) argv.push_back(arg);
+  argv.insert(argv.end(), {"--", "/bin/sh", "-c", "kill -STOP $$; exec \"$0\"", LINKTEST_BIN});
+  ChildProcess sim({argv, {}, nine_keys, "/dev/null"});
+  const auto program = stopped_child_of(sim.pid(), 5s);
+  ASSERT_TRUE(program) << "the program did not stop";
+  std::this_thread::sleep_for(100ms);
+  kill(*program, SIGCONT);
+  bool complete = false;
+  EXPECT_EQ(sim.read_all(30s, complete), expected_good_session());
+  EXPECT_TRUE(exited_with_zero(sim.wait(5s)));
 }
 
 // A fault in the simulator's replies and the lines of the good session's
