@@ -16,7 +16,7 @@ constexpr int discard_limit = 256;
 // How long the line must stay quiet after a failed transaction. 25 ms is
 // longer than the gaps in a reply (a character takes 2 ms at 4800 baud; USB
 // adapters deliver in bursts some 16 ms apart) and keeps a silent terminal's
-// run within a few percent of its time-outs; a terminal seen answering late
+// run within a tenth of its time-outs; a terminal seen answering late
 // gets the first-byte wait again for its stale reply to come and go.
 constexpr std::int32_t quiet_ms = 25;
 constexpr std::int32_t quiet_after_late_replies_ms = 300;

@@ -343,6 +343,9 @@ TEST(OneCommand, FailedStepsGiveExitCode1AndTheLogGoesWhereAsked) {
   EXPECT_NE(run.screen.find("\nErrore di funzione: -3"), std::string::npos);
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_NE(read_file(log).find("the terminal has vanished"), std::string::npos);
+  // linktest's own standard error: the hang-up, said once.
+  EXPECT_EQ(count_lines_with(run.errors, "the line has hung up"), 1u) << run.errors;
+  EXPECT_EQ(lines_of(run.errors).size(), 1u) << run.errors;
   unlink(log.c_str());
 }
 
