@@ -9,25 +9,54 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver.h"
 #include "platform/console.h"
+#include "program_form.h"
 #include "state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct SilentConsole : Console {
-  void write(const std::string&) override {}
+// Keeps only what tells whether the run completed: its closing line, written
+// whole and alone (a diagnostic may echo the same words from the source).
+struct QuietConsole : Console {
+  bool closed = false;
+  void write(const std::string& text) override {
+    static const std::string closing = "\nProcesso terminato - errori totali ";
+    if (text.compare(0, closing.size(), closing) != 0 || text.back() != '\n') return;
+    const std::string count = text.substr(closing.size(), text.size() - closing.size() - 1);
+    closed = !count.empty() && count.find_first_not_of("-0123456789") == std::string::npos;
+  }
   void wait_key() override {}
+  void warn(const std::string&) override {}
 };
+
+std::string take(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The output files must keep their form whatever the source.
+void check_outputs(const fs::path& dir, const Translator& t, bool completed) {
+  const bool listed = fs::exists(dir / "PROG.TXT");
+  const std::string listing = take(dir / "PROG.TXT");
+  const std::vector<std::string> faults =
+      kaldo_test::output_faults(take(dir / "PROG.TMA"), take(dir / "PROG.TMX"), listed ? &listing : nullptr,
+                                take(dir / "PROG.SYM"), completed, t.xpage_flg == 1);
+  if (faults.empty()) return;
+  for (const std::string& f : faults) std::fprintf(stderr, "%s\n", f.c_str());
+  std::abort();
+}
 
 void put(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -83,9 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* argv[4] = {"kaldo", "PROG", sw[0], sw[1]};
   int argc = 2 + (sw[0] != nullptr) + (sw[1] != nullptr);
 
-  SilentConsole screen;
+  QuietConsole screen;
   auto state = std::make_unique<Translator>(screen);
   int code = kaldo_run(*state, argc, argv);
   if (code != 0 && code != 1) std::abort();
+  check_outputs(dir, *state, screen.closed);
   return 0;
 }

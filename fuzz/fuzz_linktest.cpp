@@ -53,13 +53,17 @@ std::uint8_t frame_checksum(const std::string& body) {
   return cs;
 }
 
+// Worked out here rather than by linktest's own functions, so that a fault
+// there cannot agree with itself: low digit first, each 0x30 + four bits.
+char low_digit(std::uint8_t cs) { return static_cast<char>(0x30 + (cs & 0x0F)); }
+char high_digit(std::uint8_t cs) { return static_cast<char>(0x30 + (cs >> 4)); }
+
 // Every request that goes out whole must be a sound frame for terminal 1.
 void check_request(const std::string& frame) {
   if (frame.size() < 6 || frame[0] != STX || frame[1] != address) std::abort();
   const std::string payload = frame.substr(2, frame.size() - 5);
   const std::uint8_t cs = frame_checksum(payload);
-  if (frame[frame.size() - 3] != checksum_low_digit(cs) ||
-      frame[frame.size() - 2] != checksum_high_digit(cs))
+  if (frame[frame.size() - 3] != low_digit(cs) || frame[frame.size() - 2] != high_digit(cs))
     std::abort();
 }
 

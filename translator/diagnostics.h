@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct Translator;
 
@@ -13,6 +14,14 @@ struct RunEnd {
 
 // Writes diagnostic er_cod on the screen and into the listing; counts it.
 void error(Translator& t, int16_t er_cod);
+// The same with a detail after the message ("message: detail"): the file
+// and the reason of a failed write.
+void error(Translator& t, int16_t er_cod, std::string_view detail);
+
+// Whether an error is tied to a place in the source: those show the file,
+// the line and the text before their message. Errors 1 to 10 and the
+// failed write (40) are not.
+bool has_source_place(int16_t er_cod);
 
 // Prints the error prompt, waits for a key and ends the run with code 1.
 [[noreturn]] void abort_compile(Translator& t);
@@ -24,19 +33,14 @@ void error(Translator& t, int16_t er_cod);
 const char* error_message(int er_cod);
 
 // The error numbers, in the order of the message table in diagnostics.cpp.
-// 4, 5, 6, 8, 9 and 33 serve checks of our own; 10 has its message but was
-// never raised by the original.
+// 4, 5, 6, 8, 9 and 10 are never raised; 33 and up serve checks of our own
+// on the limits of lines, texts, numbers, records and the symbol table,
+// and on the writing of the outputs.
 enum : int16_t {
   kErrTooManyArguments = 1,
   kErrSourceNotFound = 2,
   kErrCannotCreate = 3,
-  kErrLineTooLong = 4,        // source line over 510 characters
-  kErrStringTooLong = 5,      // string constant over 117 characters
-  kErrNumberTooLong = 6,      // compile-time number over 31 digits
   kErrKeywordFile = 7,
-  kErrOutputLineTooLong = 8,  // record over 127 bytes, listing line over 128
-  kErrSymbolTableFull = 9,    // 400th declaration
-  kErrIdentExpected = 10,     // a name position without a name
   kErrUndeclared = 11,
   kErrInternal = 12,
   kErrNoVariableNames = 13,
@@ -60,4 +64,11 @@ enum : int16_t {
   kErrBadExpression = 31,
   kErrPlainNumber = 32,
   kErrLineNumberTooHigh = 33,  // a record numbered past 32767
+  kErrLineTooLong = 34,        // source line over 510 characters
+  kErrStringTooLong = 35,      // string constant over 117 characters
+  kErrNumberTooLong = 36,      // compile-time number over 31 digits
+  kErrRecordTooLong = 37,      // record over 127 bytes
+  kErrSymbolTableFull = 38,    // 400th declaration
+  kErrIdentExpected = 39,      // a name position without a name
+  kErrWriteFailed = 40,        // a write or the close of an output failed
 };

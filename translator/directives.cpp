@@ -7,6 +7,7 @@
 #include "expressions.h"
 #include "lexer.h"
 #include "platform/files.h"
+#include "run_files.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -198,7 +199,7 @@ void include_file(Translator& t) {
   if (name.size() > decltype(t.file_included)::max_len) fatal(t, kErrBadFileName);
   if (name.find('\0') != std::string_view::npos) fatal(t, kErrBadFileName);
   t.file_included = name;
-  auto stream = InStream::open(std::string(name));
+  auto stream = open_input(t, name);
   if (!stream) fatal(t, kErrIncludeNotFound);
   t.includer = std::move(t.inp_fp);
   t.inp_fp = std::move(stream);

@@ -1,15 +1,20 @@
 #include "driver.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "directives.h"
+#include "gnu_diagnostics.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "line_compiler.h"
 #include "listing.h"
 #include "program_files.h"
+#include "run_files.h"
+#include "run_time.h"
 #include "state.h"
 
 namespace {
@@ -17,16 +22,75 @@ namespace {
 constexpr std::size_t kMaxArgument = 12;  // an 8.3 name
 constexpr std::size_t kMaxBase = 8;
 
+const char kHelp[] =
+    "usage: kaldo NAME [/l | /s]\n"
+    "       kaldo --diagnostics=gnu NAME [/l | /s]\n"
+    "       kaldo --help | -h | --version\n"
+    "\n"
+    "Translates the TREMIC source NAME.TME in two passes into the tokenized\n"
+    "program. NAME may be a path (src/PROG, /abs/path/PROG): the source, its\n"
+    "included files and the outputs are then in that folder. Its last part is\n"
+    "an 8.3 name (at most 8 characters before the dot), any extension is\n"
+    "dropped, and it is looked up as DOS would: exact, then in any case.\n"
+    "\n"
+    "  /l         also write the listing NAME.TXT\n"
+    "  /s         as /l, with the comment lines and a dump of the symbols\n"
+    "  --help     this text;  --version  the version and edition\n"
+    "  --diagnostics=gnu  also every error on standard error as\n"
+    "             FILE:LINE:COLUMN: error: TEXT [N] (kaldo: error: TEXT [N]\n"
+    "             when no source line is concerned), for editors\n"
+    "\n"
+    "Files read:    NAME.TME, the files it includes, the keyword table KALDO.OVL\n"
+    "Files written: NAME.TMA (page 1), NAME.TMX (page 2, empty without #PAGE),\n"
+    "               NAME.SYM, and with /l or /s NAME.TXT\n"
+    "\n"
+    "KALDO.OVL is the file named by KALDO_OVL when that is set, else the first\n"
+    "found of: KALDO.OVL in the source's folder, ../share/kaldo/KALDO.OVL\n"
+    "beside the program, " KALDO_DATADIR "/kaldo/KALDO.OVL.\n"
+    "\n"
+    "Environment:\n"
+    "  KALDO_OVL          the keyword table file to use\n"
+    "  KALDO_DIAGNOSTICS  gnu: as --diagnostics=gnu (the option wins)\n"
+    "  SOURCE_DATE_EPOCH  seconds since 1970-01-01 00:00:00 UTC: the time written\n"
+    "                     in the trailers and for STAMP (in UTC), for identical\n"
+    "                     files from identical sources\n"
+    "\n"
+    "Exit status: 0 without errors, 1 after errors (the prompt waits for a key\n"
+    "only when standard input is a terminal), 128+N when ended by signal N.\n";
+
 void print_usage(Translator& t) {
   t.con.printf(
       "..il formato e' kaldo <nome file> [/l] [/s]\t\t\n/l = genera anche file .TXT\n\t\t\n"
       "/s = genera anche .TXT con commenti\n");
 }
 
-// Upper-cases the source argument and derives the five file names from its
-// base. Returns false (and names nothing) when the argument does not fit.
+// --help, -h and --version as the first argument: the text on standard
+// output, nothing read or created. False for any other argument.
+bool informative_option(Translator& t, const char* arg) {
+  if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+    t.con.write(kHelp);
+    return true;
+  }
+  if (std::strcmp(arg, "--version") == 0) {
+    t.con.printf("kaldo 2.01\nEdizione %s %s\n", build_time_text().c_str(),
+                 build_date_text().c_str());
+    return true;
+  }
+  return false;
+}
+
+// Splits the source argument at its last '/': the folder part, as typed,
+// goes to source_dir; the 8.3 limits apply to the rest.
+std::string take_folder(Translator& t, const std::string& argument) {
+  std::size_t slash = argument.rfind('/');
+  t.source_dir = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
+  return slash == std::string::npos ? argument : argument.substr(slash + 1);
+}
+
+// Upper-cases the source name and derives the five file names from its
+// base. Returns false (and names nothing) when the name does not fit.
 bool derive_names(Translator& t, const char* argument) {
-  std::string name = argument;
+  std::string name = take_folder(t, argument);
   std::string base = name.substr(0, name.find('.'));
   if (name.size() > kMaxArgument || base.size() > kMaxBase) {
     t.con.printf("nome del file sorgente troppo lungo (max 8 caratteri e estensione): %s\n",
@@ -43,37 +107,61 @@ bool derive_names(Translator& t, const char* argument) {
   return true;
 }
 
-std::unique_ptr<OutStream> create_output(Translator& t, const Text<13>& name, bool text_mode) {
-  auto stream = OutStream::create(name.c_str(), text_mode);
-  if (!stream) error(t, kErrCannotCreate);
-  return stream;
-}
-
 void open_streams(Translator& t) {
-  t.inp_fp = InStream::open(t.file_in.c_str());
+  t.inp_fp = open_input(t, t.file_in.view());
   if (!t.inp_fp) {
     error(t, kErrSourceNotFound);
     abort_compile(t);
   }
-  t.obj_fp = create_output(t, t.file_obj, false);
-  t.obj_fp2 = create_output(t, t.file_obj2, false);
-  t.sym_fp = create_output(t, t.file_sym, false);
-  if (t.list == 1) t.lst_fp = create_output(t, t.file_lst, true);
+  create_outputs(t);
+}
+
+void load_keywords(Translator& t) {
+  std::string path = find_keyword_file(t);
+  if (path.empty())
+    error(t, kErrKeywordFile);
+  else
+    ld_tab(t, path.c_str());
+}
+
+// A SOURCE_DATE_EPOCH that is no time is refused before any file is made.
+bool fix_run_time(Translator& t) {
+  std::string refused;
+  if (take_source_date_epoch(t, &refused)) return true;
+  t.con.warn("kaldo: SOURCE_DATE_EPOCH=\"" + refused +
+             "\" is not a whole number of seconds since 1970-01-01 00:00:00 UTC"
+             " (at most 253402300799)");
+  return false;
 }
 
 void close_all(Translator& t) {
   t.inp_fp.reset();
   t.includer.reset();
-  t.obj_fp.reset();
-  t.obj_fp2.reset();
-  t.sym_fp.reset();
-  t.lst_fp.reset();
+  close_outputs(t);
 }
 
 bool is_switch(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
+// The end of a run that completed: trailers, symbol report, the closing
+// line and the listing's end. The outputs are closed before the count is
+// shown, so that a write that failed is counted.
+void finish_run(Translator& t, bool symbol_dump) {
+  tail(t);
+  if (t.xpage_flg == 1) tail2(t);
+  gensym(t, t.usymb_idx);
+  close_output(t, t.obj_fp, t.file_obj);
+  close_output(t, t.obj_fp2, t.file_obj2);
+  close_output(t, t.sym_fp, t.file_sym);
+  if (t.list == 1 && t.err_count != 0 && t.lst_fp)
+    t.lst_fp->printf("\nProcesso terminato - errori totali %d\n", t.err_count);
+  if (symbol_dump) disp_tab2(t, kSymbolTableSize);
+  close_all(t);
+  t.con.printf("\nProcesso terminato - errori totali %d\n", t.err_count);
+}
+
 int translate(Translator& t, int argc, const char* const* argv) {
   t.list = 0;
+  if (argc >= 2 && informative_option(t, argv[1])) return 0;
   header(t);
   if (argc < 2) {
     print_usage(t);
@@ -88,21 +176,15 @@ int translate(Translator& t, int argc, const char* const* argv) {
     t.xlist = 1;
   }
   if (!derive_names(t, argv[1])) return 1;
+  if (!fix_run_time(t)) return 1;
+  run_time_text(t);  // one reading of the clock for the whole run
   open_streams(t);
-  ld_tab(t, "KALDO.OVL");
+  load_keywords(t);
   t.pass = 1;
   pass_1(t);
   t.pass = 2;
   pass_2(t);
-
-  tail(t);
-  if (t.xpage_flg == 1) tail2(t);
-  t.con.printf("\nProcesso terminato - errori totali %d\n", t.err_count);
-  if (t.list == 1 && t.err_count != 0 && t.lst_fp)
-    t.lst_fp->printf("\nProcesso terminato - errori totali %d\n", t.err_count);
-  if (argc >= 3 && is_switch(argv[2], "/s")) disp_tab2(t, kSymbolTableSize);
-  gensym(t, t.usymb_idx);
-  close_all(t);
+  finish_run(t, argc >= 3 && is_switch(argv[2], "/s"));
   if (t.err_count == 0) return 0;
   t.con.printf("Errori - premere un tasto per proseguire\n");
   t.con.wait_key();
@@ -116,7 +198,7 @@ void header(Translator& t) {
   t.con.printf("Edizione %s %s\n\n", build_time_text().c_str(), build_date_text().c_str());
 }
 
-int16_t pass_1(Translator& t) {
+void pass_1(Translator& t) {
   t.file_included = t.file_in;
   t.source_line = 0;
   for (;;) {
@@ -124,18 +206,32 @@ int16_t pass_1(Translator& t) {
     nxt_tok(t);
     if (t.tok_cod == TK_CR) continue;
     if (t.tok_nam[0] == '#') {
-      if (directive_p1(t)) return 1;
+      if (directive_p1(t)) return;
       continue;
     }
     t.line_c = static_cast<int16_t>(t.line_c + 10);
   }
 }
 
+namespace {
+
+// Pass 2 starts again at the start of the main source, also when pass 1
+// ended inside an included file (which is closed).
+void back_to_main_source(Translator& t) {
+  if (t.includer) {
+    t.inp_fp->close();
+    t.inp_fp = std::move(t.includer);
+  }
+  t.inp_fp->rewind();
+}
+
+}  // namespace
+
 void pass_2(Translator& t) {
   t.file_included = t.file_in;
   t.source_line = 0;
   t.line_c = 10;
-  t.inp_fp->rewind();
+  back_to_main_source(t);
   // The first line is passed over unexamined: a CODE there is not found.
   get_line(t);
   while (t.tok_cod != TK_CODE) {
@@ -152,8 +248,10 @@ void pass_2(Translator& t) {
 }
 
 int kaldo_run(Translator& t, int argc, const char* const* argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  if (!take_diagnostics_option(t, args, std::getenv("KALDO_DIAGNOSTICS"))) return 1;
   try {
-    return translate(t, argc, argv);
+    return translate(t, static_cast<int>(args.size()), args.data());
   } catch (const RunEnd& end) {
     close_all(t);
     return end.code;

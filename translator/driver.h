@@ -6,7 +6,7 @@
 struct Translator;
 
 void header(Translator& t);
-int16_t pass_1(Translator& t);
+void pass_1(Translator& t);
 void pass_2(Translator& t);
 
 // A whole run of kaldo on the given arguments; returns the exit code.

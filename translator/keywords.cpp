@@ -1,6 +1,7 @@
 #include "keywords.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "diagnostics.h"
@@ -94,9 +95,11 @@ int16_t konst(Translator& t, const char*& pointer) {
 }
 
 int ld_tab(Translator& t, const char* file_to_read) {
-  auto file = InStream::open(file_to_read);
+  std::string why;
+  auto file = InStream::open(file_to_read, &why);
   if (!file) {
     error(t, kErrKeywordFile);
+    t.con.warn(std::string("kaldo: ") + file_to_read + ": cannot open: " + why);
     return 0;
   }
   int index = 1;

@@ -3,12 +3,6 @@
 #include "diagnostics.h"
 #include "state.h"
 
-// In the order of the token codes TK_DECLVAR .. TK_ENDINCLUDE.
-const char* const kDirectiveNames[14] = {
-    "DECLVAR", "END",   "DECLCONST", "->",    "CODE",    "DECLFAST",  "PAGE",
-    "PROC",    "IF",    "ENDIF",     "ENDPROC", "procedure", "INCLUDE", "ENDINCLUDE",
-};
-
 bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
@@ -46,14 +40,16 @@ void copy_comment_to_listing(Translator& t) {
 }
 
 // A next line beginning with '&' continues the current one: its text after
-// the '&' replaces the current line's newline.
+// the '&' replaces the current line's newline. Notes where that text begins.
 void join_continuation(Translator& t, bool* cut) {
+  t.join_at = Translator::kNoIndex;
   int c = t.inp_fp->getc();
   if (c != '&') {
     t.inp_fp->ungetc(c);
     return;
   }
   if (!t.line.empty() && t.line[t.line.size() - 1] == '\n') t.line.truncate(t.line.size() - 1);
+  t.join_at = t.line.size();
   read_into_line(t, cut);
 }
 
@@ -73,6 +69,8 @@ void get_line(Translator& t) {
     if (t.line[0] == '\n') continue;
     break;
   }
+  t.line_first_physical = t.inp_fp->lines_read();
+  t.token_start = Translator::kNoIndex;
   join_continuation(t, &cut);
   t.source = 0;
   t.next_ch = static_cast<signed char>(t.line[0]);
@@ -97,6 +95,7 @@ bool at_newline(const Translator& t) { return t.next_ch == '\n' || at_end_of_tex
 
 void read_string(Translator& t) {
   bool cut = false;
+  t.token_start = t.source;
   t.token.assign("\"");
   get_char(t);
   while (t.next_ch != '"') {
@@ -131,6 +130,7 @@ void read_identifier(Translator& t) {
   std::size_t end = t.source;
   while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) ++end;
   std::size_t length = end - t.source;
+  t.token_start = t.source;
   t.token.assign(text.substr(t.source, length < kMaxIdent ? length : kMaxIdent));
   move_to(t, end);
   if (may_be_directive(t.token[0])) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "directive_names.h"
+
 struct Translator;
 
 // Token codes. Directive i of the directive table has code 5000 + i; the
-// order of this list is the order of the table's names (see lexer.cpp).
+// order of this list is the order of the table's names (directive_names.h).
 enum : int16_t {
-  TK_DECLVAR = 5000,
+  TK_DECLVAR = kFirstDirectiveCode,
   TK_END = 5001,
   TK_DECLCONST = 5002,
   TK_LABEL = 5003,  // "->"
@@ -32,8 +34,8 @@ enum : int16_t {
   TK_NUMREF = 6008,  // '_' before a name
 };
 
-// The names of the directive table, index i for code 5000 + i.
-extern const char* const kDirectiveNames[14];
+static_assert(TK_ENDINCLUDE == kFirstDirectiveCode + kDirectiveCount - 1,
+              "one token code for each directive name");
 
 constexpr int kMaxLine = 510;         // characters before the newline
 constexpr int kMaxIdent = 29;

@@ -10,6 +10,7 @@
 #include "listing.h"
 #include "operator_codes.h"
 #include "program_files.h"
+#include "run_files.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -63,7 +64,7 @@ void do_include(Translator& t) {
   }
   t.file_included.assign(quoted.substr(1, quoted.size() - 2));
   t.includer = std::move(t.inp_fp);
-  t.inp_fp = InStream::open(t.file_included.c_str());
+  t.inp_fp = open_input(t, t.file_included.view());
   if (!t.inp_fp) {
     error(t, kErrIncludeNotFound);
     abort_compile(t);
@@ -126,16 +127,17 @@ int16_t do_directive(Translator& t) {
 
 // procedure Name: the next symbol lookup searches the scope Name. Leaves
 // the token after the name read, to be compiled with the line; without a
-// name, the token in its place.
-void do_procedure(Translator& t) {
-  nxt_tok(t);
+// name, the token in its place. Returns false when the token left is one
+// the lexer refused (it holds the one before), which must not be compiled.
+bool do_procedure(Translator& t) {
+  if (!read_token(t)) return false;
   if (t.tok_cod != TK_IDENT) {
     error(t, kErrIdentExpected);
-    return;
+    return true;
   }
   t.ProcToSrch.assign(t.token.view());
   t.SrchProc = 1;
-  nxt_tok(t);
+  return read_token(t);
 }
 
 // ---- Line end ---------------------------------------------------------
@@ -150,7 +152,7 @@ void check_line_number(Translator& t) {
 
 void end_line(Translator& t) {
   check_line_number(t);
-  if (t.obj_overflow || t.lst_overflow) error(t, kErrOutputLineTooLong);
+  if (t.obj_overflow) error(t, kErrRecordTooLong);
   finish_record(t);
   end_listing_line(t);
   put_line(t);
@@ -296,24 +298,25 @@ int16_t comp_line(Translator& t) {
     return 0;
   }
   t.obj_overflow = false;
-  t.lst_overflow = false;
   t.empty = 1;
   genco_i(t, static_cast<uint16_t>(t.line_c));
   genlist_i(t, static_cast<uint16_t>(t.line_c));
   t.obj_cc = 2;
-  nxt_tok(t);
+  // A token the lexer refused (reported by it) leaves the one before in
+  // place: it is passed over, not encoded a second time.
+  bool fresh = read_token(t);
   for (;;) {
-    if (is_hash(t)) {
+    if (fresh && is_hash(t)) {
       nxt_tok(t);
       if (t.tok_cod != TK_procedure) return do_directive(t);
-      do_procedure(t);
+      fresh = do_procedure(t);
     }
     if (t.tok_cod == TK_CR) {
       if (t.empty != 1) end_line(t);
       return 0;
     }
-    comp_tok(t);
-    nxt_tok(t);
+    if (fresh) comp_tok(t);
+    fresh = read_token(t);
   }
 }
 

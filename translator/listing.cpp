@@ -35,10 +35,8 @@ int last_entry(int n) { return n < kSymbolTableSize ? n : kSymbolTableSize - 1; 
 
 void genlist_c(Translator& t, char ch) {
   if (t.list == 0) return;
-  if (t.lst_buf.size() >= static_cast<std::size_t>(kMaxListingLine)) {
-    t.lst_overflow = true;
-    return;
-  }
+  // The LF must still fit; the line cannot come this far (see listing.h).
+  if (t.lst_buf.size() + 1 >= decltype(t.lst_buf)::max_len) return;
   t.lst_buf.push_back(ch);
 }
 
@@ -54,7 +52,6 @@ void genlist_i(Translator& t, uint16_t word) {
 }
 
 void end_listing_line(Translator& t) {
-  // The LF has room even after 128 characters: lst_buf holds 129.
   if (t.list == 1) t.lst_buf.push_back('\n');
 }
 

@@ -6,14 +6,17 @@
 
 struct Translator;
 
-constexpr int kMaxListingLine = 128;  // characters before the LF
+// A listing line is written whole, however long. Its buffer holds the
+// longest one a 510-character source line can give: no token's listing text
+// is more than about 21 times its source text (a one-letter constant with a
+// 41-character value and a blank).
+constexpr int kListingLineCapacity = 16384;
 
 void genlist_c(Translator& t, char ch);
 void genlist_s(Translator& t, std::string_view string);
 void genlist_i(Translator& t, uint16_t word);
 
-// Ends the listing line with its LF. The append functions stop at 128
-// characters (setting lst_overflow), so the LF always fits.
+// Ends the listing line with its LF (the append functions leave room for it).
 void end_listing_line(Translator& t);
 
 // Writes the finished listing line (put_line calls it after the record).

@@ -5,6 +5,7 @@
 #include "state.h"
 
 int main(int argc, char** argv) {
+  remove_outputs_on_interrupt();
   StdConsole screen;
   auto state = std::make_unique<Translator>(screen);
   int code = kaldo_run(*state, argc, argv);

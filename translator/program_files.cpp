@@ -7,6 +7,7 @@
 #include <string>
 
 #include "listing.h"
+#include "run_time.h"
 #include "state.h"
 
 namespace {
@@ -27,9 +28,7 @@ void write_trailer(Translator& t, OutStream* out) {
   t.obj_point = 0;
   genco_c(t, 0x01);
   fill(t, 0xFF, 10);
-  std::time_t now = t.clock();
-  t.ltime = static_cast<int32_t>(now);
-  std::string text = local_time_text(now) + "\n";
+  std::string text = run_time_text(t) + "\n";
   std::memcpy(t.obj_buf + kTimeTextAt, text.c_str(), text.size() + 1);
   t.obj_point = kTrailerFillAt;
   fill(t, 0xFF, 50);

@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 
+#include "directive_names.h"
 #include "fixed_text.h"
 #include "keywords.h"
+#include "listing.h"
 #include "table_index.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -25,7 +29,6 @@ struct tab2 {
 };
 
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
-constexpr int kDirectiveCount = 14;
 constexpr int kObjBufSize = 130;
 
 struct Translator {
@@ -36,7 +39,7 @@ struct Translator {
   std::unique_ptr<InStream> includer;  // main source, saved during an inclusion
   int16_t line_c = 10;
   int16_t usymb_idx = 0;
-  std::array<Text<30>, kDirectiveCount> dir_tab;
+  DirectiveTable dir_tab = directive_table();
   int16_t list = 0;
   int16_t xlist = 0;
   uint16_t file_loc = 0;
@@ -51,7 +54,7 @@ struct Translator {
   int16_t empty = 0;
   int16_t obj_cc = 0;
   int16_t pass = 0;
-  Text<130> lst_buf;  // listing line; its end is where the next character goes
+  Text<kListingLineCapacity> lst_buf;  // listing line; its end is where the next character goes
   std::size_t obj_point = 0;  // index into obj_buf
   unsigned char obj_buf[kObjBufSize] = {};
   int16_t type = 0;
@@ -80,10 +83,9 @@ struct Translator {
   std::array<tab1, kKeywordTableSize> rw_tab;
   int32_t ltime = 0;
 
-  // Not in the original record: flags of the overflow checks made on the
-  // record and listing line being built, reset at the start of each line.
+  // Set when the record being built reached its limit; reset at the start
+  // of each line.
   bool obj_overflow = false;
-  bool lst_overflow = false;
   // Set once a record numbered past 32767 has been reported (error 33).
   bool line_number_overflow = false;
 
@@ -93,6 +95,26 @@ struct Translator {
   std::array<int16_t, kSymbolTableSize> older_same_name{};  // chain per name
   TableIndex<512> keyword_index;
 
+  // Where the current line stands in its file, for diagnostics an editor
+  // reads: its first physical line, the index in line where the text of a
+  // joined continuation line begins, and the index where the text in token
+  // begins (kNoIndex: no continuation; token not read from this line).
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  std::size_t line_first_physical = 0;
+  std::size_t join_at = kNoIndex;
+  std::size_t token_start = kNoIndex;
+  bool gnu_diagnostics = false;  // errors also as FILE:LINE:COLUMN lines
+
   // The calendar clock, replaceable in tests.
   std::time_t (*clock)() = [] { return std::time(nullptr); };
+  // The time of the run, read once for both trailers and STAMP (run_time.cpp);
+  // in UTC when it comes from SOURCE_DATE_EPOCH.
+  std::time_t run_time = 0;
+  bool run_time_fixed = false;
+  bool run_time_utc = false;
+
+  // The folder part of the source argument exactly as typed: empty, or
+  // ending in '/' ("src/", "/abs/path/"). Every file of the run is named
+  // relative to it (run_files.cpp); the names above are the bare 8.3 names.
+  std::string source_dir;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "run_time.h"
 #include "state.h"
 
 namespace {
@@ -14,9 +15,7 @@ constexpr std::string_view kStampText = "\"STAMP\"";
 // A constant whose value text is "STAMP" receives the time of the run.
 void stamp_if_asked(Translator& t, tab2& entry) {
   if (entry.kval.view() != kStampText) return;
-  std::time_t now = t.clock();
-  t.ltime = static_cast<int32_t>(now);
-  entry.kval = "\"" + local_time_text(now) + "\"";
+  entry.kval = "\"" + run_time_text(t) + "\"";
   t.con.printf("%s  %s\n", entry.id.c_str(), entry.kval.c_str());
 }
 

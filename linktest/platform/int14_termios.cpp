@@ -11,9 +11,11 @@
 // and those queries are skipped. On a real port a refusal of the speed, of the
 // line format or of raw mode is a failed set-up.
 //
-// Received characters are read into a queue of our own; a status call that
-// finds nothing waiting pauses briefly (woken at once by arriving data), so
-// that no wait spins a processor core and 5000 polls last about half a second.
+// Received characters are read into a queue of our own. A status call that
+// finds nothing waiting is paced (platform/idle_pacing.h): it pauses now and
+// then, woken at once by arriving data, so that no wait spins a processor
+// core and 5000 polls last about half a second. The device is read only when
+// a wait saw input, and a drained output is remembered until the next send.
 #include "platform/int14_termios.h"
 
 #include <fcntl.h>
@@ -31,12 +33,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/idle_pacing.h"
 #include "platform/receive_queue.h"
 #include "platform/tty_restore.h"
 
 namespace {
 
-constexpr long idle_pause_ns = 50'000;
+constexpr std::uint8_t end_of_frame = 0x03;  // ETX
 // The same words whichever lock of the other program stopped us.
 constexpr const char* busy = "in use by another program";
 
@@ -130,8 +133,11 @@ class SerialDevice {
   bool apply(std::uint8_t format, std::string& why);
   void close_device();
   void fill();
-  void pause_for_input();
+  std::uint8_t idle_status();
+  std::uint8_t line_bits();
+  bool wait_for_input(IdlePacing::Pause pause);
   bool new_overrun();
+  bool output_free();
   bool output_idle();
 
   std::string path_;
@@ -142,8 +148,11 @@ class SerialDevice {
   bool counters_ = true;
   unsigned overruns_ = 0;
   std::uint8_t char_mask_ = 0xFF;
+  bool drained_ = false;  // the output was seen idle since the last send
   bool hung_up_ = false;
   ReceiveQueue input_;
+  IdlePacing pacing_;
+  std::uint8_t idle_answer_ = bios::timed_out;  // what the last idle check said
 };
 
 bool SerialDevice::set_up(std::uint8_t format, std::string& why) {
@@ -204,6 +213,8 @@ bool SerialDevice::apply(std::uint8_t format, std::string& why) {
   char_mask_ = static_cast<std::uint8_t>((1u << format_data_bits(format)) - 1);
   tcflush(fd_, TCIOFLUSH);
   input_.clear();
+  drained_ = false;
+  pacing_.reset();
   counters_ = true;
   new_overrun();  // takes the counters as they stand now
   return true;
@@ -223,7 +234,11 @@ std::uint8_t SerialDevice::send(std::uint8_t c) {
   const std::uint8_t byte = c & char_mask_;
   for (;;) {
     const ssize_t n = write(fd_, &byte, 1);
-    if (n == 1) return bios::transmitter_ready | bios::transmitter_empty;
+    if (n == 1) {
+      drained_ = false;
+      pacing_.byte_sent(IdlePacing::Clock::now());
+      return bios::transmitter_ready | bios::transmitter_empty;
+    }
     if (n < 0 && errno == EINTR) continue;
     // A read cannot tell (with VMIN 0 it gives 0 bytes either way); a write can.
     if (n < 0 && (errno == EIO || errno == ENODEV || errno == ENXIO)) hung_up_ = true;
@@ -232,7 +247,7 @@ std::uint8_t SerialDevice::send(std::uint8_t c) {
 }
 
 void SerialDevice::receive(Regs& out) {
-  fill();
+  if (input_.empty()) fill();
   if (fd_ < 0 || input_.empty()) {
     out.ah = bios::timed_out;
     out.al = 0;
@@ -241,22 +256,32 @@ void SerialDevice::receive(Regs& out) {
   const ReceivedChar c = input_.pop();
   out.al = c.value & char_mask_;
   out.ah = c.line_error ? bios::parity_error : 0;
+  pacing_.byte_received(!c.line_error && out.al == end_of_frame);
 }
 
 std::uint8_t SerialDevice::status() {
-  if (fd_ < 0) {
-    pause_for_input();
-    return bios::timed_out;
+  if (!input_.empty()) return line_bits();
+  return idle_status();
+}
+
+std::uint8_t SerialDevice::idle_status() {
+  const IdlePacing::Check check = pacing_.idle_call(IdlePacing::Clock::now(), fd_ >= 0 && !drained_);
+  if (!check.device) return idle_answer_;
+  if (check.input && wait_for_input(check.pause)) fill();
+  const std::uint8_t ah = line_bits();
+  if (!(ah & bios::data_ready)) {
+    idle_answer_ = ah & ~bios::overrun_error;  // an overrun is told once
+    pacing_.found_nothing();
   }
-  fill();
-  if (input_.empty()) {
-    pause_for_input();
-    fill();
-  }
+  return ah;
+}
+
+std::uint8_t SerialDevice::line_bits() {
+  if (fd_ < 0) return bios::timed_out;
   std::uint8_t ah = 0;
   if (!input_.empty()) ah |= bios::data_ready;
   if (new_overrun()) ah |= bios::overrun_error;
-  if (output_idle()) ah |= bios::transmitter_ready | bios::transmitter_empty;
+  if (output_free()) ah |= bios::transmitter_ready | bios::transmitter_empty;
   return ah;
 }
 
@@ -274,16 +299,23 @@ void SerialDevice::fill() {
   }
 }
 
-void SerialDevice::pause_for_input() {
-  const timespec pause{0, idle_pause_ns};
+// Waits up to pause for input, returning at once when some arrives; true when
+// there is something to read.
+bool SerialDevice::wait_for_input(IdlePacing::Pause pause) {
+  const auto us = pause.count();
+  const timespec limit{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
   if (fd_ >= 0) {
     pollfd readable{fd_, POLLIN, 0};
-    const int ready = ppoll(&readable, 1, &pause, nullptr);
+    const int ready = ppoll(&readable, 1, &limit, nullptr);
+    if (ready <= 0) return false;
     // A hung-up device is always "ready": pause all the same.
     const bool gone = readable.revents & (POLLHUP | POLLERR | POLLNVAL);
-    if (ready <= 0 || !gone) return;
+    if (!gone) return true;
+    if (us > 0) nanosleep(&limit, nullptr);
+    return readable.revents & POLLIN;
   }
-  nanosleep(&pause, nullptr);
+  if (us > 0) nanosleep(&limit, nullptr);
+  return false;
 }
 
 bool SerialDevice::new_overrun() {
@@ -297,6 +329,11 @@ bool SerialDevice::new_overrun() {
   if (total == overruns_) return false;
   overruns_ = total;
   return true;
+}
+
+bool SerialDevice::output_free() {
+  if (!drained_) drained_ = output_idle();
+  return drained_;
 }
 
 // Empty output queue, and the device would take another byte now.

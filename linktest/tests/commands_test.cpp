@@ -1,6 +1,7 @@
 // The terminal commands against a scripted terminal on a fake line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -68,7 +69,8 @@ TEST_F(CommandsTest, PortThenTerminalAreCheckedBeforeAnythingIsSent) {
 }
 
 TEST_F(CommandsTest, KeyboardLengthIsCheckedAfterPortAndTerminal) {
-  for (std::int16_t length : {0, 10, -1, 100}) EXPECT_EQ(cmd_read_keys(1, 1, 60, length, text), -5);
+  for (std::int16_t length : {0, 10, -1, 100})
+    EXPECT_EQ(cmd_read_keys(1, 1, 60, length, text), -5) << "length " << length;
   EXPECT_EQ(cmd_read_keys(3, 1, 60, 0, text), -1);
   EXPECT_EQ(cmd_read_keys(1, 0, 60, 10, text), -2);
   EXPECT_EQ(line.functions, "");
@@ -262,23 +264,51 @@ class DeadlineTest : public CommandsTest {
     EXPECT_EQ(Requests(terminal.requests.begin(), terminal.requests.begin() + before.size()), before);
     EXPECT_EQ(Requests(terminal.requests.end() - after.size(), terminal.requests.end()), after);
     for (auto r = terminal.requests.begin() + before.size(); r != terminal.requests.end() - after.size(); ++r)
-      ASSERT_EQ(*r, poll);
+      ASSERT_EQ(*r, poll) << "request " << (r - terminal.requests.begin() + 1);
     EXPECT_GE(clock.now, 2000);
   }
 };
 
-TEST_F(DeadlineTest, CardTimeOutSendsNothingMore) {
-  terminal.answer_all({{"SA", {ack}}, {"SB", {ack}}});
-  EXPECT_EQ(cmd_read_card(1, 1, 2, text), -4);
-  expect_polled_until_deadline({"SA"}, "SB", {});
-  EXPECT_STREQ(text, "untouched");
+// Each polling command against a terminal that never gets ready, with a
+// 2-second deadline: -4, the requests before, the polls, those after.
+struct DeadlineCase {
+  const char* name;
+  std::function<std::int16_t(char* out)> run;
+  Script script;
+  std::int16_t result;
+  Requests before;
+  std::string poll;
+  Requests after;
+  bool text_untouched;
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.name; }
+
+class PollingDeadline : public DeadlineTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(PollingDeadline, PollsUntilTheDeadlineThenWindsUp) {
+  const DeadlineCase& c = GetParam();
+  terminal.answer_all(c.script);
+  EXPECT_EQ(c.run(text), c.result);
+  expect_polled_until_deadline(c.before, c.poll, c.after);
+  if (c.text_untouched) {
+    EXPECT_STREQ(text, "untouched");
+  }
 }
 
-TEST_F(DeadlineTest, KeyboardTimeOutSendsRI) {
-  terminal.answer_all({{"RA7", {ack}}, {"RD", {ack}}, {"RI", {ack}}});
-  EXPECT_EQ(cmd_read_keys(1, 1, 2, 7, text), -4);
-  expect_polled_until_deadline({"RA7"}, "RD", {"RI"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    TimeOuts, PollingDeadline,
+    ::testing::Values(
+        DeadlineCase{"CardSendsNothingMore", [](char* out) { return cmd_read_card(1, 1, 2, out); },
+                     {{"SA", {ack}}, {"SB", {ack}}}, -4, {"SA"}, "SB", {}, true},
+        DeadlineCase{"KeyboardSendsRI", [](char* out) { return cmd_read_keys(1, 1, 2, 7, out); },
+                     {{"RA7", {ack}}, {"RD", {ack}}, {"RI", {ack}}}, -4, {"RA7"}, "RD", {"RI"}, false},
+        DeadlineCase{"PumpSendsL", [](char*) { return cmd_pump_enable(1, 1, 1, 2); },
+                     {{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!L", {ack}}}, -4,
+                     {"!C", "!M0001", "!E"}, "!C", {"!L"}, false},
+        DeadlineCase{"DeliverySendsNothingMore", [](char* out) { return cmd_delivery_end(1, 1, 1, 2, out); },
+                     {{"!D", {ack}}}, -4, {}, "!D", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeadlineTest, KeyboardTimeOutRIOtherwiseAnsweredIsMinus3) {
   terminal.answer_all({{"RA7", {ack}}, {"RD", {ack}}, {"RI", {"x"}}});
@@ -289,23 +319,10 @@ TEST_F(DeadlineTest, KeyboardTimeOutRIOtherwiseAnsweredIsMinus3) {
   EXPECT_EQ(terminal.requests.back(), "RI");
 }
 
-TEST_F(DeadlineTest, PumpTimeOutSendsL) {
-  terminal.answer_all({{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!L", {ack}}});
-  EXPECT_EQ(cmd_pump_enable(1, 1, 1, 2), -4);
-  expect_polled_until_deadline({"!C", "!M0001", "!E"}, "!C", {"!L"});
-}
-
 TEST_F(DeadlineTest, PumpTimeOutLUnansweredIsMinus3) {
   terminal.answer_all({{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}});
   EXPECT_EQ(cmd_pump_enable(1, 1, 1, 2), -3);
   EXPECT_EQ(terminal.requests.back(), "!L");
-}
-
-TEST_F(DeadlineTest, DeliveryTimeOutSendsNothingMore) {
-  terminal.answer_all({{"!D", {ack}}});
-  EXPECT_EQ(cmd_delivery_end(1, 1, 1, 2, text), -4);
-  expect_polled_until_deadline({}, "!D", {});
-  EXPECT_STREQ(text, "untouched");
 }
 
 TEST_F(DeadlineTest, LoopEndsOnlyBetweenTransactions) {
@@ -320,6 +337,20 @@ struct BitsCase {
   const char* bits;
 };
 
+// The status characters in hex: "40_41_43_5F".
+std::string hex_name(const std::string& data) {
+  if (data.empty()) return "NoCharacters";
+  std::string name;
+  for (unsigned char c : data) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    name += (name.empty() ? "" : "_") + std::string(hex);
+  }
+  return name;
+}
+
+void PrintTo(const BitsCase& c, std::ostream* os) { *os << hex_name(c.data); }
+
 class StatusBitsTest : public ::testing::TestWithParam<BitsCase> {};
 
 TEST_P(StatusBitsTest, FiveBitsPerCharacterFromBit0) {
@@ -333,6 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BitsCase{"\x40\x41\x43\x5F", "00000" "10000" "11000" "11111"},
                       BitsCase{"\x7F\x60\x35\x2A\x7F", "11111" "00000" "10101" "01010"},
                       BitsCase{"\x5F", "11111" "00000" "00000" "00000"},
-                      BitsCase{"", "00000" "00000" "00000" "00000"}));
+                      BitsCase{"", "00000" "00000" "00000" "00000"}),
+    [](const auto& info) { return hex_name(info.param.data); });
 
 }  // namespace

@@ -37,30 +37,39 @@ class FramesTest : public ::testing::Test {
   char tail = '-';
 };
 
-TEST_F(FramesTest, WorkedExampleV) {
-  reply_with(ack_reply_from_1);
-  EXPECT_EQ(transact("V"), 0);
-  EXPECT_EQ(line.sent, std::string("\x02\x31\x56\x35\x36\x03"));
-}
+// The worked requests to terminal 1, each answered by the worked
+// acknowledgement with tail byte '0'.
+struct WorkedCase {
+  const char* name;
+  const char* payload;
+  std::string sent;
+};
 
-TEST_F(FramesTest, WorkedExampleYHasColonAsLowDigit) {
-  reply_with(ack_reply_from_1);
-  EXPECT_EQ(transact("Y"), 0);
-  EXPECT_EQ(line.sent, std::string("\x02\x31\x59\x3A\x36\x03"));
-}
+void PrintTo(const WorkedCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(FramesTest, WorkedExampleAcknowledgementReply) {
+class WorkedExample : public FramesTest, public ::testing::WithParamInterface<WorkedCase> {};
+
+TEST_P(WorkedExample, GoesOutAndComesBackAsWorkedOut) {
   reply_with(ack_reply_from_1);
-  EXPECT_EQ(transact("V"), 0);
+  EXPECT_EQ(transact(GetParam().payload), 0);
+  EXPECT_EQ(line.sent, GetParam().sent);
   EXPECT_STREQ(data, "\x06");
   EXPECT_EQ(tail, '0');
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WorkedExample,
+    ::testing::Values(WorkedCase{"RequestV", "V", std::string("\x02\x31\x56\x35\x36\x03")},
+                      WorkedCase{"RequestYHasColonAsLowDigit", "Y", std::string("\x02\x31\x59\x3A\x36\x03")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
   const char* payload;
   std::int16_t limit;
   const char* sent;  // after STX and address
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << '"' << c.payload << "\" limit " << c.limit; }
 
 class PayloadLimitTest : public FramesTest, public ::testing::WithParamInterface<LimitCase> {};
 
@@ -75,7 +84,11 @@ TEST_P(PayloadLimitTest, StopsAtTheLimitWithoutChecksumOrEtx) {
 INSTANTIATE_TEST_SUITE_P(Limits, PayloadLimitTest,
                          ::testing::Values(LimitCase{"VV", 2, "VV"},   // as long as its limit
                                            LimitCase{"VVVV", 2, "VV"},  // longer
-                                           LimitCase{"SAB", 3, "SAB"}, LimitCase{"V", 0, ""}));
+                                           LimitCase{"SAB", 3, "SAB"}, LimitCase{"V", 0, ""}),
+                         // "VVVV_limit_2"
+                         [](const auto& info) {
+                           return std::string(info.param.payload) + "_limit_" + std::to_string(info.param.limit);
+                         });
 
 TEST_F(FramesTest, PayloadJustUnderItsLimitGoesOutWhole) {
   reply_with(ack_reply_from_1);
@@ -165,21 +178,20 @@ TEST_F(FramesTest, EtxAsSixthByteWaitsOutThePollBudget) {
   EXPECT_EQ(line.functions.substr(last_receive + 1), std::string(5000, '3') + settle_polls);
 }
 
-TEST_F(FramesTest, OverlongReplyStopsAtTheHundredthByte) {
+// A reply without ETX ends at its hundredth byte, also when the caller
+// allows more: its data buffer holds 100 bytes.
+class ReplyLimit : public FramesTest, public ::testing::WithParamInterface<std::int16_t> {};
+
+TEST_P(ReplyLimit, StopsTheOverlongReplyAtTheHundredthByte) {
   line.queue("\x02" + std::string(150, 'D'));
   char got[100];
   char got_tail;
-  EXPECT_EQ(recv_frame(0, '1', got, 100, &got_tail), -5);
+  EXPECT_EQ(recv_frame(0, '1', got, GetParam(), &got_tail), -5);
   EXPECT_EQ(line.incoming.size(), 51u);
 }
 
-TEST_F(FramesTest, ReplyLimitAboveTheDataBufferIsHeldToIt) {
-  line.queue("\x02" + std::string(150, 'D'));
-  char got[100];
-  char got_tail;
-  EXPECT_EQ(recv_frame(0, '1', got, 200, &got_tail), -5);
-  EXPECT_EQ(line.incoming.size(), 51u);
-}
+INSTANTIATE_TEST_SUITE_P(Limits, ReplyLimit, ::testing::Values(100, 200),
+                         [](const auto& info) { return "Limit" + std::to_string(info.param); });
 
 TEST_F(FramesTest, LineErrorOnReceiveIsABadReply) {
   line.on_request = [this](const std::string&) {

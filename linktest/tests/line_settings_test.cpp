@@ -1,6 +1,9 @@
 // The device settings asked for each BIOS line format byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/int14_termios.h"
 
 namespace {
@@ -19,6 +22,15 @@ struct FormatCase {
   std::uint8_t format;
   speed_t speed;
 };
+
+// "Format9A".
+std::string format_name(const FormatCase& c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Format%02X", c.format);
+  return name;
+}
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << format_name(c); }
 
 class LineSettingsTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -43,7 +55,8 @@ TEST_P(LineSettingsTest, SevenDataBitsEvenParityOneStopBitRaw) {
 
 INSTANTIATE_TEST_SUITE_P(SpeedCodes, LineSettingsTest,
                          ::testing::Values(FormatCase{0x9A, B1200}, FormatCase{0xBA, B2400},
-                                           FormatCase{0xDA, B4800}, FormatCase{0xFA, B9600}));
+                                           FormatCase{0xDA, B4800}, FormatCase{0xFA, B9600}),
+                         [](const auto& info) { return format_name(info.param); });
 
 TEST(LineSettings, OtherFormatBitsAreDecodedToo) {
   const termios odd_two_stop_eight = line_settings(cooked(), 0x4F, true);  // 300 baud, 8O2

@@ -2,6 +2,8 @@
 // millisecond with every status call.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
@@ -23,6 +25,14 @@ struct InitCase {
   int format;  // -1: the BIOS is not called
 };
 
+// "Port1Speed3", "PortMinus1Speed3".
+std::string init_case_name(const InitCase& c) {
+  auto number = [](int n) { return n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n); };
+  return "Port" + number(c.port) + "Speed" + number(c.speed);
+}
+
+void PrintTo(const InitCase& c, std::ostream* os) { *os << init_case_name(c); }
+
 class PortInitTest : public PortTest, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(PortInitTest, ChecksPortThenSpeedAndSendsTheFormatByte) {
@@ -43,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PortInitTest,
                                            InitCase{1, 5, -2, -1}, InitCase{2, -1, -2, -1},
                                            InitCase{1, 1, 0, 0x9A}, InitCase{1, 2, 0, 0xBA},
                                            InitCase{1, 3, 0, 0xDA}, InitCase{1, 4, 0, 0xFA},
-                                           InitCase{2, 3, 0, 0xDA}));
+                                           InitCase{2, 3, 0, 0xDA}),
+                         [](const auto& info) { return init_case_name(info.param); });
 
 TEST_F(PortTest, InitIgnoresTheReturnedLineStatus) {
   line.init_status = 0xFF;

@@ -39,6 +39,13 @@ double cpu_ms() {
          (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
 }
 
+// Times this thread gave up the processor of its own accord: its wake-ups.
+long wakeups() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return use.ru_nvcsw;
+}
+
 class PtyPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,16 +146,57 @@ TEST_F(PtyPortTest, PollBudgetBetweenReplyBytesLastsABoundedTime) {
   first_byte_pending = 0;
   char c;
   const double cpu_before = cpu_ms();
+  const long wakeups_before = wakeups();
   const auto start = Stopwatch::now();
   EXPECT_EQ(recv_byte(0, &c), -1);
   const double wall = ms_since(start);
   const double cpu = cpu_ms() - cpu_before;
+  const long woken = wakeups() - wakeups_before;
   RecordProperty("poll_budget_ms", static_cast<int>(wall));
-  std::printf("5000 status polls with nothing waiting: %.0f ms wall, %.0f ms processor\n", wall,
-              cpu);
+  std::printf("5000 status polls with nothing waiting: %.0f ms wall, %.0f ms processor, %ld wake-ups\n",
+              wall, cpu, woken);
   EXPECT_GE(wall, 100.0);
   EXPECT_LE(wall, 2000.0);
   EXPECT_LT(cpu, wall / 2);  // the wait sleeps, it does not spin
+  EXPECT_LE(woken, 600);     // most polls are answered without a look at the device
+}
+
+TEST_F(PtyPortTest, AwaitedReplyFromASilentLineWakesTheWaitRarely) {
+  ASSERT_EQ(port_init(1, 3), 0);
+  ASSERT_EQ(send_byte(0, '\x03'), 0);
+  ASSERT_EQ(line_status(0) & bios::transmitter_ready, bios::transmitter_ready);
+  first_byte_pending = 1;
+  char c;
+  const long wakeups_before = wakeups();
+  const auto start = Stopwatch::now();
+  EXPECT_EQ(recv_byte(0, &c), -1);
+  const double wall = ms_since(start);
+  const long woken = wakeups() - wakeups_before;
+  std::printf("first reply byte awaited on a silent line: %.1f ms, %ld wake-ups\n", wall, woken);
+  EXPECT_GE(wall, 299.0);
+  EXPECT_LE(wall, 400.0);
+  EXPECT_LE(woken, 30);  // a check every 20 ms
+}
+
+TEST_F(PtyPortTest, ReplyBytesAreTakenAsTheyArrive) {
+  ASSERT_EQ(port_init(1, 3), 0);
+  Stopwatch::time_point last_byte_sent{};
+  peer = std::thread([&] {
+    read_request();
+    for (char c : ack_reply_from_1) {
+      std::this_thread::sleep_for(milliseconds(2));  // a character at 4800 baud
+      write_peer(std::string(1, c));
+    }
+    last_byte_sent = Stopwatch::now();
+  });
+  char data[100] = "";
+  EXPECT_EQ(transact_v(data), 0);
+  const auto taken = Stopwatch::now();
+  peer.join();
+  EXPECT_STREQ(data, "\x06");
+  const double lag = std::chrono::duration<double, std::milli>(taken - last_byte_sent).count();
+  std::printf("paced reply of 7 bytes taken %.2f ms after its last byte\n", lag);
+  EXPECT_LE(lag, 5.0);  // no byte waits for a pause to end
 }
 
 TEST_F(PtyPortTest, FirstReplyByteIsAwaited300ms) {
@@ -244,6 +292,8 @@ struct SetUpFailure {
   const char* device;
   const char* message;
 };
+
+void PrintTo(const SetUpFailure& c, std::ostream* os) { *os << c.name; }
 
 class DeviceFailureTest : public ::testing::TestWithParam<SetUpFailure> {};
 

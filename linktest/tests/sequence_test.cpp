@@ -182,7 +182,7 @@ TEST_F(SequenceTest, EveryPromptIsOnTheScreenAtItsKeyWait) {
   EXPECT_EQ(keys.screen_at_wait[0], "\nPremi un tasto per partire !");
   for (std::size_t i = 1; i < keys.screen_at_wait.size(); ++i) {
     const std::string& shown = keys.screen_at_wait[i];
-    ASSERT_GE(shown.size(), pause.size());
+    ASSERT_GE(shown.size(), pause.size()) << "wait " << i;
     EXPECT_EQ(shown.substr(shown.size() - pause.size()), pause) << "wait " << i;
   }
 }
@@ -289,10 +289,13 @@ TEST_F(SequenceTest, ClosingDisplayFailuresAreReportedOneEach) {
 }
 
 struct DescrambleCase {
+  const char* name;
   const char* data;
   const char* key;
   const char* result;
 };
+
+void PrintTo(const DescrambleCase& c, std::ostream* os) { *os << c.name; }
 
 class DescrambleTest : public ::testing::TestWithParam<DescrambleCase> {};
 
@@ -305,15 +308,17 @@ TEST_P(DescrambleTest, LowThreeBitsOfTheKeyDigitInvertTheCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DescrambleTest,
-    ::testing::Values(DescrambleCase{"0000000000", "0123456789", "0123456701"},
-                      DescrambleCase{"=;?", "777", ":<8"},
-                      DescrambleCase{"", "123", ""},
-                      DescrambleCase{"00", "12345", "12"},      // the key is read no further than the data
-                      DescrambleCase{"0000", "12", "1200"}));  // nor past its own end
+    ::testing::Values(DescrambleCase{"ZerosTakeTheKeyDigitsLowBits", "0000000000", "0123456789", "0123456701"},
+                      DescrambleCase{"SevenInvertsTheLowThreeBits", "=;?", "777", ":<8"},
+                      DescrambleCase{"EmptyData", "", "123", ""},
+                      DescrambleCase{"KeyReadNoFurtherThanTheData", "00", "12345", "12"},
+                      DescrambleCase{"KeyNotReadPastItsEnd", "0000", "12", "1200"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackKey, Is37DecimalDigits) {
   EXPECT_EQ(std::strlen(track_key), 37u);
-  for (const char* digit = track_key; *digit != '\0'; ++digit) EXPECT_TRUE(*digit >= '0' && *digit <= '9');
+  for (const char* digit = track_key; *digit != '\0'; ++digit)
+    EXPECT_TRUE(*digit >= '0' && *digit <= '9') << "position " << (digit - track_key);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ class Console {
   virtual ~Console() = default;
   virtual void write(const std::string& text) = 0;
   virtual void wait_key() = 0;  // one key, no echo; returns at end of input
+  // One line on standard error, the newline added: what lies behind an
+  // error (a file name and a reason).
+  virtual void warn(const std::string& line);
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 };
 
@@ -21,10 +24,13 @@ class StdConsole : public Console {
   void wait_key() override;
 };
 
-// The 24-character local time text "Www Mmm dd hh:mm:ss yyyy", day of the
-// month in two digits with a leading zero.
-std::string local_time_text(std::time_t when);
+// The 24-character time text "Www Mmm dd hh:mm:ss yyyy", day of the month
+// in two digits with a leading zero, in local time or in UTC.
+std::string time_text(std::time_t when, bool utc);
+inline std::string local_time_text(std::time_t when) { return time_text(when, false); }
 
-// The build time "hh:mm:ss" and date "Mmm dd yyyy" (two-digit day).
+// The build time "hh:mm:ss" and date "Mmm dd yyyy" (two-digit day), from
+// SOURCE_DATE_EPOCH in UTC when the program was configured with it
+// (platform/edition.cpp).
 std::string build_time_text();
 std::string build_date_text();

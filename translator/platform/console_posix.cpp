@@ -1,4 +1,5 @@
 #include "console.h"
+#include "format_text.h"
 
 #include <signal.h>
 #include <termios.h>
@@ -12,20 +13,18 @@
 void Console::printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len > 0) {
-    std::vector<char> text(static_cast<std::size_t>(len) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, ap);
-    write(std::string(text.data(), static_cast<std::size_t>(len)));
-  }
+  std::string text = format_text(fmt, ap);
   va_end(ap);
+  if (!text.empty()) write(text);
 }
 
 void StdConsole::write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void Console::warn(const std::string& line) {
+  std::fflush(stdout);  // so that the line follows what the screen shows
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 namespace {
@@ -76,24 +75,16 @@ void StdConsole::wait_key() {
   for (int i = 0; i < 4; ++i) ::sigaction(kEndingSignals[i], &old[i], nullptr);
 }
 
-std::string local_time_text(std::time_t when) {
+std::string time_text(std::time_t when, bool utc) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   struct tm tm;
-  if (!::localtime_r(&when, &tm)) std::memset(&tm, 0, sizeof tm);
+  bool converted = utc ? ::gmtime_r(&when, &tm) != nullptr : ::localtime_r(&when, &tm) != nullptr;
+  if (!converted) std::memset(&tm, 0, sizeof tm);
   char text[64];
   std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d", kDays[tm.tm_wday % 7],
                 kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 (tm.tm_year + 1900) % 10000);
   return text;
-}
-
-std::string build_time_text() { return __TIME__; }
-
-std::string build_date_text() {
-  // The compiler's date reads "Mmm dd yyyy" with a blank before a one-digit day.
-  std::string date = __DATE__;
-  if (date.size() > 4 && date[4] == ' ') date[4] = '0';
-  return date;
 }

@@ -7,6 +7,8 @@
 // streams pass every byte through unchanged.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -18,11 +20,20 @@
 // exists, else the unique case-insensitive match in its folder, else `name`.
 std::string dos_resolve(const std::string& name);
 
+// True when a directory entry of that name exists (any kind of file).
+bool path_exists(const std::string& path);
+
+// The folder of the running program, ending in '/'; empty when unknown.
+std::string executable_dir();
+
 // A file opened for reading in text mode. The whole file is read at open, so
 // a folder or an unreadable file fails to open instead of failing later.
+// Only regular files are read: a FIFO, a device or a folder is refused at
+// once, so that opening an input never waits for a writer.
 class InStream {
  public:
-  static std::unique_ptr<InStream> open(const std::string& name);
+  // Null when the file cannot be opened; then *why (when given) says why.
+  static std::unique_ptr<InStream> open(const std::string& name, std::string* why = nullptr);
   static std::unique_ptr<InStream> from_bytes(std::string bytes);  // for tests
 
   // Reads characters up to and including the next LF, at most size - 1 of
@@ -33,6 +44,8 @@ class InStream {
   // input); empty at the end of the input.
   std::string_view read_line();
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
+  // Lines returned by read_line since the start of the file.
+  std::size_t lines_read() const { return lines_; }
   void ungetc(int c);  // pushes back the character just read
   void rewind();
   bool close();  // false when closing failed
@@ -40,23 +53,50 @@ class InStream {
  private:
   std::vector<unsigned char> data_;  // already translated from text mode
   std::size_t pos_ = 0;
+  std::size_t lines_ = 0;
 };
 
-// A file opened for writing (created or emptied), in text or binary mode.
+// A file opened for writing, in text or binary mode. An existing file of
+// the name is replaced by a new, empty one (removed and created again, never
+// truncated in place). What is written is kept in memory and reaches the
+// file in large blocks, the rest at close; every write and the close are
+// checked, and the first failure is kept for close() to report.
+//
+// While a stream is open its file is on the list of outputs being written:
+// a run ended by SIGINT, SIGTERM or SIGHUP removes them (see
+// remove_outputs_on_interrupt), so no half-written file is left behind.
 class OutStream {
  public:
-  static std::unique_ptr<OutStream> create(const std::string& name, bool text_mode);
-  ~OutStream();
+  // Null when the file cannot be created; then *why (when given) says why.
+  static std::unique_ptr<OutStream> create(const std::string& name, bool text_mode,
+                                           std::string* why = nullptr);
+  ~OutStream();  // closes, dropping any failure
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
   void write(const void* bytes, std::size_t n);
   void puts(const char* s);
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-  bool close();
+  // Writes what is left and closes the file; false when a write or the close
+  // failed (or failed earlier), with the reason in *why when given.
+  bool close(std::string* why = nullptr);
 
  private:
-  OutStream(std::FILE* f, bool text_mode) : f_(f), text_(text_mode) {}
-  std::FILE* f_;
+  OutStream(int fd, bool text_mode, int slot) : fd_(fd), text_(text_mode), slot_(slot) {}
+  void flush();
+  int fd_;
   bool text_;
+  int slot_;         // place on the list of outputs being written, or -1
+  int failure_ = 0;  // errno of the first failed write, 0 when none
+  std::string pending_;
 };
+
+// Installs the handlers that remove the outputs being written when SIGINT,
+// SIGTERM or SIGHUP ends the program; the signal then ends it as it would
+// have (exit status 128 + the signal, as a shell sees it).
+void remove_outputs_on_interrupt();
+
+// Tests only: the function every block write of an OutStream goes through
+// (::write by default), so that a full disk can be imitated.
+using WriteFunction = ssize_t (*)(int fd, const void* bytes, std::size_t n);
+void set_output_write_function(WriteFunction write_fn);

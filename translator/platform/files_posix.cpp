@@ -1,19 +1,21 @@
 #include "files.h"
+#include "format_text.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <string_view>
 
 namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // Turns raw file bytes into what a DOS text-mode read delivers: the file
 // ends at a byte 0x1A, and CR LF becomes LF (a lone CR stays).
@@ -33,10 +35,122 @@ std::vector<unsigned char> from_text_mode(std::string_view raw) {
   return out;
 }
 
+void set_reason(std::string* why, const char* text) {
+  if (why) *why = text;
+}
+
+// Reads the whole of a regular file; false with the reason otherwise.
+bool read_regular_file(const std::string& path, std::string& raw, std::string* why) {
+  // O_NONBLOCK: opening a FIFO without a writer must not wait for one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    set_reason(why, std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) set_reason(why, std::strerror(errno));
+  if (ok && S_ISDIR(st.st_mode)) {
+    set_reason(why, std::strerror(EISDIR));
+    ok = false;
+  } else if (ok && !S_ISREG(st.st_mode)) {
+    set_reason(why, "not a regular file");
+    ok = false;
+  }
+  if (ok) raw.reserve(static_cast<std::size_t>(st.st_size));
+  char chunk[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      raw.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      set_reason(why, std::strerror(errno));
+      ok = false;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// ---- The outputs being written, for removal on an interrupt -------------
+// Plain fixed storage: the signal handler reads it, so it may neither
+// allocate nor lock.
+
+constexpr int kOutputSlots = 16;
+struct OutputSlot {
+  volatile sig_atomic_t in_use = 0;
+  char path[PATH_MAX] = {};
+};
+OutputSlot output_slots[kOutputSlots];
+
+int enlist_output(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kOutputSlots; ++i) {
+    if (output_slots[i].in_use) continue;
+    std::memcpy(output_slots[i].path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the flag
+    output_slots[i].in_use = 1;
+    return i;
+  }
+  return -1;
+}
+
+void strike_output(int slot) {
+  if (slot >= 0) output_slots[slot].in_use = 0;
+}
+
+void remove_outputs_and_reraise(int sig) {
+  for (OutputSlot& slot : output_slots)
+    if (slot.in_use) ::unlink(slot.path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+WriteFunction block_write = ::write;
+
+// Removes an existing file so that the name can be created afresh. A file
+// that may not be written stays (and its creation fails, as before); where
+// only the folder refuses the removal the file is emptied in place.
+int open_output(const std::string& path, std::string* why) {
+  struct stat st;
+  bool existed = ::lstat(path.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) {
+    set_reason(why, std::strerror(EISDIR));
+    return -1;
+  }
+  if (existed && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) {
+    set_reason(why, std::strerror(errno));
+    return -1;
+  }
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  if (existed && ::unlink(path.c_str()) != 0) {
+    if (!S_ISREG(st.st_mode)) {
+      set_reason(why, std::strerror(errno));
+      return -1;
+    }
+    flags |= O_TRUNC;
+  } else {
+    flags |= O_EXCL;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) set_reason(why, std::strerror(errno));
+  return fd;
+}
+
+constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+
 }  // namespace
 
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string dos_resolve(const std::string& name) {
-  if (name.empty() || exists(name)) return name;
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) == 0) return name;
   std::string::size_type slash = name.rfind('/');
   std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -54,16 +168,18 @@ std::string dos_resolve(const std::string& name) {
   return slash == std::string::npos ? found : dir + found;
 }
 
-std::unique_ptr<InStream> InStream::open(const std::string& name) {
-  std::FILE* f = std::fopen(dos_resolve(name).c_str(), "rb");
-  if (!f) return nullptr;
+std::string executable_dir() {
+  char path[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string exe(path, static_cast<std::size_t>(n));
+  std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* why) {
   std::string raw;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) raw.append(chunk, n);
-  bool failed = std::ferror(f) != 0;  // a folder opens, but cannot be read
-  std::fclose(f);
-  if (failed) return nullptr;
+  if (!read_regular_file(dos_resolve(name), raw, why)) return nullptr;
   return from_bytes(std::move(raw));
 }
 
@@ -91,6 +207,7 @@ std::string_view InStream::read_line() {
   const void* lf = std::memchr(start, '\n', left);
   std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) + 1 : left;
   pos_ += n;
+  ++lines_;
   return {reinterpret_cast<const char*>(start), n};
 }
 
@@ -98,33 +215,46 @@ void InStream::ungetc(int c) {
   if (c != EOF && pos_ > 0) --pos_;
 }
 
-void InStream::rewind() { pos_ = 0; }
+void InStream::rewind() {
+  pos_ = 0;
+  lines_ = 0;
+}
 
 bool InStream::close() {
   data_.clear();
   pos_ = 0;
+  lines_ = 0;
   return true;
 }
 
-std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_mode) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (!f) return nullptr;
-  return std::unique_ptr<OutStream>(new OutStream(f, text_mode));
+std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_mode,
+                                             std::string* why) {
+  int slot = enlist_output(name);
+  int fd = open_output(name, why);
+  if (fd < 0) {
+    strike_output(slot);
+    return nullptr;
+  }
+  return std::unique_ptr<OutStream>(new OutStream(fd, text_mode, slot));
 }
 
 OutStream::~OutStream() { close(); }
 
 void OutStream::write(const void* bytes, std::size_t n) {
-  if (!f_) return;
-  if (!text_) {
-    std::fwrite(bytes, 1, n, f_);
-    return;
-  }
+  if (fd_ < 0) return;
   const char* p = static_cast<const char*>(bytes);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\n') std::fputc('\r', f_);
-    std::fputc(p[i], f_);
+  if (!text_) {
+    pending_.append(p, n);
+  } else {
+    std::string_view rest(p, n);
+    for (std::size_t lf; (lf = rest.find('\n')) != std::string_view::npos;) {
+      pending_.append(rest.substr(0, lf));
+      pending_.append("\r\n");
+      rest.remove_prefix(lf + 1);
+    }
+    pending_.append(rest);
   }
+  if (pending_.size() >= kFlushAt) flush();
 }
 
 void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
@@ -132,21 +262,50 @@ void OutStream::puts(const char* s) { write(s, std::strlen(s)); }
 void OutStream::printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len > 0) {
-    std::vector<char> text(static_cast<std::size_t>(len) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, ap);
-    write(text.data(), static_cast<std::size_t>(len));
-  }
+  std::string text = format_text(fmt, ap);
   va_end(ap);
+  write(text.data(), text.size());
 }
 
-bool OutStream::close() {
-  if (!f_) return true;
-  bool ok = std::fclose(f_) == 0;
-  f_ = nullptr;
-  return ok;
+// Writes what is pending. After a failure nothing more is written: the
+// file is already incomplete, and the failure is reported at close.
+void OutStream::flush() {
+  std::size_t done = 0;
+  while (failure_ == 0 && done < pending_.size()) {
+    ssize_t n = block_write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      failure_ = ENOSPC;
+    else if (errno != EINTR)
+      failure_ = errno;
+  }
+  pending_.clear();
 }
+
+bool OutStream::close(std::string* why) {
+  if (fd_ < 0) return true;
+  flush();
+  if (::close(fd_) != 0 && failure_ == 0 && errno != EINTR) failure_ = errno;
+  fd_ = -1;
+  strike_output(slot_);
+  slot_ = -1;
+  if (failure_ != 0) set_reason(why, std::strerror(failure_));
+  return failure_ == 0;
+}
+
+void remove_outputs_on_interrupt() {
+  struct sigaction act;
+  std::memset(&act, 0, sizeof act);
+  act.sa_handler = remove_outputs_and_reraise;
+  sigemptyset(&act.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaddset(&act.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &act, nullptr);
+  }
+}
+
+void set_output_write_function(WriteFunction write_fn) { block_write = write_fn ? write_fn : ::write; }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "lexer.h"
 #include "test_support.h"
 
@@ -83,16 +88,58 @@ TEST(Diagnostics, WithoutListingNothingIsWrittenThere) {
   EXPECT_FALSE(s.dir.exists("PROG.TXT"));
 }
 
-TEST(Diagnostics, EveryNumberHasAText) {
-  for (int n = -1; n <= 40; ++n) {
-    const char* m = error_message(n);
-    ASSERT_NE(m, nullptr);
-    EXPECT_GT(std::string(m).size(), 5u) << n;
+TEST(Diagnostics, EveryErrorHasItsExpectedText) {
+  for (const kaldo_test::ExpectedMessage& m : kaldo_test::kExpectedMessages)
+    EXPECT_STREQ(error_message(m.number), m.text) << "error " << m.number;
+}
+
+TEST(Diagnostics, NumbersWithoutATextShareOneThatIsSet) {
+  const std::string unknown = error_message(0);
+  EXPECT_GT(unknown.size(), 5u);
+  for (int n = -1; n <= 60; ++n) {
+    bool pinned = std::any_of(std::begin(kaldo_test::kExpectedMessages),
+                              std::end(kaldo_test::kExpectedMessages),
+                              [n](const kaldo_test::ExpectedMessage& m) { return m.number == n; });
+    if (!pinned) {
+      EXPECT_EQ(error_message(n), unknown) << "error " << n;
+    }
   }
-  EXPECT_STREQ(error_message(1), "troppi argomenti - ignorati");
-  EXPECT_STREQ(error_message(32), "usare '_' davanti alle costanti numeriche di compilazione");
-  EXPECT_STREQ(error_message(33), "numero di linea oltre 32767");
-  EXPECT_STREQ(error_message(0), error_message(34));
+}
+
+// The helpers that read errors back from a screen rely on this.
+TEST(Diagnostics, NoMessageEndsAnother) {
+  for (const auto& a : kaldo_test::kExpectedMessages)
+    for (const auto& b : kaldo_test::kExpectedMessages) {
+      std::string long_text = b.text, short_text = a.text;
+      if (short_text == long_text || short_text.size() > long_text.size()) continue;
+      EXPECT_NE(long_text.substr(long_text.size() - short_text.size()), short_text)
+          << "error " << a.number << " ends error " << b.number;
+    }
+}
+
+// Every source error shows where it was met, on the screen and in the
+// listing; a failed write names its file instead.
+TEST(Diagnostics, OwnChecksShowTheHeadingTheFailedWriteItsFile) {
+  for (int16_t n : {34, 35, 36, 37, 38, 39}) {
+    DiagnosticScene s;
+    s.with_listing();
+    s.at("PRINT ZZ\n", 12, 130);
+    error(s.t, n);
+    std::string heading = "\nPROG.TME 12: PRINT ZZ\n-> " + std::string(s.t.token.view()) + " ";
+    EXPECT_EQ(s.screen.out.rfind(heading, 0), 0u) << n << s.screen.out;
+    EXPECT_EQ(s.listing().rfind("\r\nlinea 130: PRINT ZZ\r\n>> ", 0), 0u) << n;
+  }
+  DiagnosticScene s;
+  s.with_listing();
+  s.at("PRINT ZZ\n", 12, 130);
+  error(s.t, kErrWriteFailed, "PROG.TMA: No space left on device");
+  EXPECT_EQ(s.screen.out, "errore di scrittura del file di uscita: PROG.TMA: No space left on device\n\n");
+  EXPECT_EQ(s.listing(),
+            "\r\nErrore: errore di scrittura del file di uscita: PROG.TMA: No space left on device\r\n\r\n");
+  EXPECT_EQ(s.t.err_count, 1);
+  EXPECT_FALSE(has_source_place(kErrWriteFailed));
+  for (int16_t n : {1, 2, 3, 7}) EXPECT_FALSE(has_source_place(n)) << n;
+  for (int16_t n : {11, 33, 34, 39}) EXPECT_TRUE(has_source_place(n)) << n;
 }
 
 TEST(Diagnostics, AbortPromptsWaitsAndEndsWithCodeOne) {

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "driver.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
@@ -31,7 +33,7 @@ struct Pass1 {
   }
   void run() {
     ScopedCwd cwd(dir.path);
-    EXPECT_EQ(pass_1(t), 1);
+    EXPECT_NO_THROW(pass_1(t));
   }
   void run_to_abort() {
     ScopedCwd cwd(dir.path);
@@ -53,20 +55,8 @@ struct Pass1 {
     return out;
   }
 
-  // Error numbers in the order shown, found by their messages.
-  std::vector<int> errors() const {
-    std::vector<std::pair<std::size_t, int>> found;
-    for (int n = 1; n <= 32; ++n) {
-      std::string text = std::string(error_message(n)) + "\n\n";
-      for (auto pos = screen.out.find(text); pos != std::string::npos;
-           pos = screen.out.find(text, pos + 1))
-        found.emplace_back(pos, n);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<int> numbers;
-    for (const auto& f : found) numbers.push_back(f.second);
-    return numbers;
-  }
+  // Error numbers in the order shown, found by their expected texts.
+  std::vector<int> errors() const { return kaldo_test::error_numbers_in(screen.out); }
 };
 
 struct Case {
@@ -114,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
              "#DECLVAR\nX\nY\n#END\n#PROC P\n#DECLCONST\nX = _1\n#END\n#->Y\n#ENDPROC\n#END\n",
              {"V X A0 Main", "V Y A1 Main", "P P 10 P", "C X \"1\" P", "L Y 10 P"}, {15, 15}, 10},
         Case{"NoNameInTheNamePosition", "#DECLVAR\nA,\nB,,C\n\"s\" _5 D\n#END\n#END\n",
-             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {10, 10, 10, 10}, 10}));
+             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {39, 39, 39, 39}, 10}),
+    kaldo_test::case_name<Case>);
 
 const std::string k38(38, 's');
 
@@ -137,11 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
              {"S A \"\" Main", "S B \"\" Main", "C C \"c\" Main"}, {19, 19}, 10},
         Case{"EqualsAfterDollarIsError19", "#DECLCONST\nA$ = \"x\"\nB$ \"b\"\n#END\n#END\n",
              // the string left on the line stands in a name position
-             {"S A \"\" Main", "S B \"b\" Main"}, {19, 10}, 10},
+             {"S A \"\" Main", "S B \"b\" Main"}, {19, 39}, 10},
         Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
              {}, {18}, 20},
         Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
-             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10}));
+             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     LabelsAndProcedures, PassOne,
@@ -160,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ProcDoesNotNest", "#PROC P\n#PROC Q\n#DECLVAR\nX\n#END\n#END\n",
              {"P P 10 P", "P Q 10 Q", "V X A0 Q"}, {}, 10},
         Case{"NoNameAfterLabelOrProc", "#->\n#PROC\n#-> \"x\"\n#PROC _1\nA\n#DECLVAR\nV\n#END\n#END\n",
-             {"V V A0 Main"}, {10, 10, 10, 10}, 20}));
+             {"V V A0 Main"}, {39, 39, 39, 39}, 20}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     Conditionals, PassOne,
@@ -176,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
              "#IF _0\nA #ENDIF\n   \n# ENDIF\nB\n#END\n", {}, {}, 20},
         Case{"IfWhileSkippingIsError26", "#IF _0\nA\n#IF _1\nB\n#ENDIF\nC\n#END\n", {}, {26}, 30},
         Case{"EndWhileSkippingIsError25", "#IF _0\nA\n#END\nB\n#END\n", {}, {25}, 20},
-        Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}));
+        Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}),
+    kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherDirectives, PassOne,
@@ -185,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DirectivesWithoutPassOneAction", "#CODE\n#ENDIF\n#procedure P\n#ENDPROC\nA\n#END\n",
              {}, {}, 20},
         Case{"ProgramLinesCount", "A\n\nB\n   \n' c\n  ' c\nC &\n&D\n#END\n", {}, {}, 40},
-        Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}));
+        Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}),
+    kaldo_test::case_name<Case>);
 
 TEST(PassOne, EndWhileSkippingAtTheEndOfTheInputEndsTheRun) {
   Pass1 p("#IF _0\nA\n#END\n");
@@ -265,7 +260,7 @@ TEST_P(InclusionAbort, EndsTheRunWithThePrompt) {
   const std::string prompt = "Errori - premere un tasto per proseguire\n";
   if (!c.errors.empty()) {
     EXPECT_EQ(p.errors(), c.errors);
-    std::string tail = "Errore: " + std::string(error_message(c.errors.back())) + "\n\n" + prompt;
+    std::string tail = "Errore: " + kaldo_test::message(c.errors.back()) + "\n\n" + prompt;
     ASSERT_GE(p.screen.out.size(), tail.size());
     EXPECT_EQ(p.screen.out.substr(p.screen.out.size() - tail.size()), tail);
   } else {
@@ -291,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         AbortCase{"NameOf14", "#INCLUDE \"" + k14 + "\"\n#END\n", {{k14, "#ENDINCLUDE\n"}}, {30}},
         AbortCase{"UnterminatedName", "#INCLUDE \"PART.INC\n#END\n", {{"PART.INC", "#ENDINCLUDE\n"}}, {17, 30}},
         AbortCase{"IncludedFileWithoutEndinclude", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "X\n"}}, {}},
-        AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}));
+        AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}),
+    kaldo_test::case_name<AbortCase>);
 
 // --- whole runs of the program on fixture sources ------------------------------
 
@@ -371,6 +367,7 @@ TEST(PassOneRun, MissingIncludedFileAborts) {
   EXPECT_EQ(f.listing("NOINCL.TXT"),
             "\nlinea 10: #INCLUDE \"MISSING.INC\"\n>> \"MISSING.INC\" \n"
             "Errore: file da includere non trovato\n\n");
+  EXPECT_EQ(r.errors, "kaldo: MISSING.INC: cannot open: No such file or directory\n");
 }
 
 TEST(PassOneRun, CleanDeclarationsGiveExitCodeZero) {

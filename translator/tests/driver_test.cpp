@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "case_names.h"
 #include "driver.h"
 #include "test_support.h"
 
@@ -84,6 +85,12 @@ struct SwitchCase {
   int code;
 };
 
+std::ostream& operator<<(std::ostream& os, const SwitchCase& c) {
+  os << "kaldo";
+  for (const std::string& a : c.args) os << ' ' << a;
+  return os;
+}
+
 class DriverSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
@@ -104,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"PROG", "/l"}, true, 0}, SwitchCase{{"PROG", "/s"}, true, 0},
                       SwitchCase{{"PROG", "/S"}, false, 0}, SwitchCase{{"PROG", "/L"}, false, 0},
                       SwitchCase{{"PROG", "-l"}, false, 0},
-                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}));
+                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}),
+    // "PROG_Over_l" for the command line PROG /l
+    [](const ::testing::TestParamInfo<SwitchCase>& info) {
+      std::string line;
+      for (const std::string& a : info.param.args) line += (line.empty() ? "" : " ") + a;
+      return kaldo_test::spelled(line);
+    });
 
 TEST(Driver, ThirdArgumentIsError1AndTheRunGoesOn) {
   ProgDir dir;
@@ -226,6 +239,7 @@ TEST(DriverProcess, ErrorRunDoesNotWaitWithoutATerminal) {
   auto r = run_kaldo_process(dir, "MISSING");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(after_header(r.screen), std::string("file sorgente non trovato\n\n") + kPrompt);
+  EXPECT_EQ(r.errors, "kaldo: MISSING.TME: cannot open: No such file or directory\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // KALDO.OVL
 }
 
@@ -234,6 +248,22 @@ TEST(DriverProcess, KeyWaitTakesOneByteFromAPipe) {
   dir.write("keys", "xy");
   auto r = run_kaldo_process(dir, "A B C", (dir.path / "keys").string());
   EXPECT_EQ(r.code, 1);
+}
+
+// Pass 1 may end at an END inside an included file; pass 2 still starts at
+// the start of the main source and compiles its own CODE section.
+TEST(Driver, EndInAnIncludedFileStillCompilesTheMainSource) {
+  TempDir dir;
+  dir.write("KALDO.OVL", "PRINT 1 H80\nCLS 1 HC0\n");
+  dir.write("PROG.TME", "#CODE\n#CODE\nPRINT\n#INCLUDE \"TAIL.TMC\"\n");
+  dir.write("TAIL.TMC", "CLS\n#END\n");
+  auto r = run_kaldo(dir, {"PROG", "/l"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  std::string tma = dir.read("PROG.TMA");
+  ASSERT_EQ(tma.size(), 10u + 390u);
+  EXPECT_EQ(tma.substr(0, 10), std::string("\x05\x0a\x00\x80\x0d\x05\x14\x00\xc0\x0d", 10));
+  EXPECT_EQ(dir.read("PROG.TXT"),
+            "10 PRINT \r\n\r\n\r\n'* * * * * inclusione file \"TAIL.TMC\" * * * * *\r\n\r\n20 CLS \r\n");
 }
 
 }  // namespace

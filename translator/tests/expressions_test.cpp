@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "expressions.h"
 #include "lexer.h"
 #include "symbols.h"
@@ -45,19 +47,7 @@ struct Expr {
     return valu_exp(t);
   }
   // The numbers of the errors shown, in order, read from the screen.
-  std::vector<int> errors() const { return errors_in(screen.out); }
-
-  static std::vector<int> errors_in(const std::string& out) {
-    std::vector<int> numbers;
-    const std::string prefix = "Errore: ";
-    for (auto pos = out.find(prefix); pos != std::string::npos; pos = out.find(prefix, pos + 1)) {
-      auto end = out.find("\n\n", pos);
-      std::string msg = out.substr(pos + prefix.size(), end - pos - prefix.size());
-      for (int n = 11; n <= 32; ++n)
-        if (msg == error_message(n)) numbers.push_back(n);
-    }
-    return numbers;
-  }
+  std::vector<int> errors() const { return kaldo_test::error_numbers_in(screen.out); }
 };
 
 struct ValueCase {
@@ -67,6 +57,10 @@ struct ValueCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ValueCase& c) { return os << c.text; }
+
+std::string value_case_name(const ::testing::TestParamInfo<ValueCase>& info) {
+  return kaldo_test::spelled(info.param.text);
+}
 
 class ExpressionValue : public ::testing::TestWithParam<ValueCase> {};
 
@@ -93,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\"3\"", 3, {}}, ValueCase{"_4 +", 4, {}},
         ValueCase{"", 0, {}}, ValueCase{"+", 0, {}},
         ValueCase{"_1 ( + _2", 3, {31}},
-        ValueCase{"_5 ' comment _9", 5, {}}, ValueCase{"_5'x", 5, {}}));
+        ValueCase{"_5 ' comment _9", 5, {}}, ValueCase{"_5'x", 5, {}}),
+    value_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     MoreOperators, ExpressionValue,
@@ -110,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"_65535 / _32768", -1, {31}}, // -32768 / -1
         ValueCase{"_2 / _65533", -1, {}},       // -3 / 2 truncates toward zero
         ValueCase{"_1 = _2", 2, {31}}, ValueCase{"_1 < _2", 2, {31}},
-        ValueCase{"_1 > _2", 2, {31}}, ValueCase{"_1 & _3 ,", 1, {31}}));
+        ValueCase{"_1 > _2", 2, {31}}, ValueCase{"_1 & _3 ,", 1, {31}}),
+    value_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Operands, ExpressionValue,
@@ -127,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\" +9x\" * _2", 18, {}},
         ValueCase{"\"\"", 0, {}},
         ValueCase{"_1 + \"abc", 1, {17}},      // unterminated string: no operand
-        ValueCase{"_1 + _", 1, {23}}));        // a lone underscore: no operand
+        ValueCase{"_1 + _", 1, {23}}),         // a lone underscore: no operand
+    value_case_name);
 
 TEST(Evaluate, TakesTheOperandAsLeftOperand) {
   FakeConsole screen;
@@ -163,7 +160,10 @@ TEST_P(ExpressionExit, EndsTheRunAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(OtherClasses, ExpressionExit,
                          ::testing::Values("_1 <= _2", "_1 <> _2", "_1 >= _2", "&H10",
-                                           "_K", "_1 -> X", "_1 END", "PAGE", "procedure"));
+                                           "_K", "_1 -> X", "_1 END", "PAGE", "procedure"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return kaldo_test::spelled(info.param);
+                         });
 
 TEST(ExpressionDiagnostics, ShowTheLineAndTheRestFromTheCursor) {
   Expr e;

@@ -74,6 +74,8 @@ struct RecordCase {
   const char* listing;  // with /l, CR LF line ends
 };
 
+std::ostream& operator<<(std::ostream& os, const RecordCase& c) { return os << c.name; }
+
 class GoldenRecords : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(GoldenRecords, GiveTheDescribedRecordsAndListing) {

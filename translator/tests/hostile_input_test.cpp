@@ -1,9 +1,9 @@
 // Whole runs of kaldo on hostile input: each case states the diagnostics on
 // the screen, the exit code and what the output files hold. Every case also
-// checks the files' form: records of 4 to 127 bytes ending in CR, numbered
-// 10, 20, ... (18000, 18010, ... in the second file), listing lines of at
-// most 128 characters ending in CR LF, and the trailers exactly when the run
-// completes.
+// checks the files' form (program_form.h): records of 4 to 127 bytes ending
+// in CR, numbered 10, 20, ... (18000, 18010, ... in the second file),
+// listing lines ending in CR LF, and the trailers and the symbol report
+// exactly when the run completes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,17 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+#include "expected_messages.h"
+#include "program_form.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kaldo_test::RunResult;
 using kaldo_test::TempDir;
+using kaldo_test::message;
+using kaldo_test::ProgramFile;
+using kaldo_test::read_program;
 using Bytes = std::vector<unsigned char>;
 using namespace std::string_literals;
 
-constexpr std::size_t kBlock = 130;
 constexpr const char* kPrompt = "Errori - premere un tasto per proseguire\n";
 constexpr const char* kIrregularEnd = "Raggiunta la fine del file sorgente in modo irregolare\n";
 
@@ -50,66 +56,6 @@ Bytes record(uint16_t line, const Bytes& tokens) {
   return r;
 }
 
-struct ProgramFile {
-  std::vector<Bytes> records;
-  bool trailer = false;
-};
-
-// Splits a program file into records and checks their form and numbering.
-ProgramFile read_program(const std::string& bytes, uint16_t first_line) {
-  ProgramFile f;
-  std::size_t pos = 0;
-  uint16_t expected_line = first_line;
-  while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) != 0x01) {
-    std::size_t length = static_cast<unsigned char>(bytes[pos]);
-    EXPECT_GE(length, 4u) << "record at " << pos;
-    EXPECT_LE(length, 127u) << "record at " << pos;
-    if (length < 4 || pos + length > bytes.size()) {
-      ADD_FAILURE() << "bad record length at " << pos;
-      return f;
-    }
-    Bytes r(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length));
-    EXPECT_EQ(r.back(), '\r') << "record at " << pos;
-    uint16_t line = static_cast<uint16_t>(r[1] | (r[2] << 8));
-    EXPECT_EQ(line, expected_line) << "record at " << pos;
-    expected_line = static_cast<uint16_t>(line + 10);
-    f.records.push_back(r);
-    pos += length;
-  }
-  std::string rest = bytes.substr(pos);
-  if (rest.empty()) return f;
-  f.trailer = true;
-  EXPECT_EQ(rest.size(), 3 * kBlock) << "trailer size";
-  if (rest.size() != 3 * kBlock) return f;
-  for (std::size_t n = 1; n < 3; ++n) EXPECT_EQ(rest.substr(n * kBlock, kBlock), rest.substr(0, kBlock));
-  EXPECT_EQ(rest.substr(0, 11), "\x01" + std::string(10, '\xFF'));
-  EXPECT_EQ(rest.substr(35, 2), "\n\0"s);
-  EXPECT_EQ(rest.substr(37, 50), std::string(50, '\xFF'));
-  return f;
-}
-
-// The listing lines of records: those that begin with a digit. Every line
-// of the listing ends in CR LF; record lines hold at most 128 characters.
-std::vector<std::string> record_lines(const std::string& listing) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < listing.size()) {
-    std::size_t lf = listing.find('\n', pos);
-    if (lf == std::string::npos) {
-      ADD_FAILURE() << "listing ends without its line end";
-      break;
-    }
-    EXPECT_TRUE(lf > pos && listing[lf - 1] == '\r') << "bare LF at " << lf;
-    std::string line = listing.substr(pos, lf - pos - (lf > pos ? 1 : 0));
-    if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
-      EXPECT_LE(line.size(), 128u) << line;
-      lines.push_back(line);
-    }
-    pos = lf + 1;
-  }
-  return lines;
-}
-
 struct HostileCase {
   const char* name;
   std::function<void(const TempDir&)> setup;  // writes PROG.TME and what it needs
@@ -123,6 +69,8 @@ struct HostileCase {
   bool as_process = false;           // run build/bin/kaldo instead of in-process
   std::vector<std::string> symbol_report = {};  // texts of the .SYM file, in this order
 };
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
 
 void with_keywords(const TempDir& dir) { dir.add_keywords(); }
 
@@ -171,6 +119,11 @@ std::string keyword_file(int count) {
 // Program lines on the second page, from 18000 on.
 std::string page_two_lines(int count) { return "#PAGE\n" + repeat("CLS\n", count); }
 
+// An error's message as the screen shows it: alone for errors up to 10,
+// after its heading above.
+std::string shown(int error) { return message(error) + "\n\n"; }
+std::string reported(int error) { return "Errore: " + shown(error); }
+
 std::string error_heading(int source_line, const std::string& line, const std::string& token,
                           const std::string& rest, const std::string& message) {
   return "\nPROG.TME " + std::to_string(source_line) + ": " + line + "-> " + token + " " + rest +
@@ -180,8 +133,7 @@ std::string error_heading(int source_line, const std::string& line, const std::s
 const std::vector<HostileCase>& cases() {
   static const std::vector<HostileCase> table = {
       {"NulBytesStayInRecordsListingAndDiagnostics", fixture("NULBYTE.TME"), "/s",
-       {error_heading(7, "PRINT \"C\0D\" ZZ\n"s, "ZZ", "\n",
-                      "identificatore non dichiarato")},
+       {error_heading(7, "PRINT \"C\0D\" ZZ\n"s, "ZZ", "\n", message(11))},
        1, 1,
        {record(10, {kPrint, '"', 'A', 0, 'B', '"', ';', 'A', '0', 0}),
         record(20, {kPrint, '"', 'C', 0, 'D', '"'})},
@@ -205,18 +157,18 @@ const std::vector<HostileCase>& cases() {
          with_keywords(dir);
          fs::create_directory(dir.path / "PROG.TME");
        },
-       "", {"file sorgente non trovato\n\n", kPrompt}, 1, std::nullopt, {}, 0, {}, true},
+       "", {shown(2), kPrompt}, 1, std::nullopt, {}, 0, {}, true},
       {"IncludedFileThatIsAFolderIsNotFound",
        [](const TempDir& dir) {
          with_keywords(dir);
          dir.write("PROG.TME", kPrelude + "#INCLUDE \"SUB.TMC\"\n#END\n");
          fs::create_directory(dir.path / "SUB.TMC");
        },
-       "", {"Errore: file da includere non trovato\n\n", kPrompt}, 1, std::nullopt, {}, 0, {}},
+       "", {reported(28), kPrompt}, 1, std::nullopt, {}, 0, {}},
       {"OverlongLineIsCutAndReportedInBothPasses",
        source(kPrelude + "PRINT '" + std::string(600, 'x') + "\nCLS\n#END\n"), "",
-       {"linea sorgente troppo lunga (max 510 car.) - troncata\n\n",
-        "linea sorgente troppo lunga (max 510 car.) - troncata\n\n"},
+       {reported(34),
+        reported(34)},
        1, 2, {record(10, {kPrint}), record(20, {kCls})}},
       {"OverlongIdentifierKeepsItsFirst29Characters",
        source("#DECLVAR\n" + std::string(29, 'N') + "DECLARED\n#END\n#CODE\n" +
@@ -224,7 +176,7 @@ const std::vector<HostileCase>& cases() {
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, {'A', '0', 0xF5, '_', 1, 0})}},
       {"OverlongStringIsCutTo117Characters",
        source(kPrelude + "PRINT \"" + std::string(200, 's') + "\"\n#END\n"), "/l",
-       {"costante stringa troppo lunga (max 117 car.) - troncata\n\n"}, 1, 1,
+       {reported(35)}, 1, 1,
        {record(10, [] {
           Bytes b{kPrint, '"'};
           b.insert(b.end(), 117, 's');
@@ -234,8 +186,8 @@ const std::vector<HostileCase>& cases() {
        0, {"10 PRINT \"" + std::string(117, 's') + "\"\r\n"}},
       {"OverlongNumberIsCutTo31Digits",
        source(kPrelude + "PRINT _" + std::string(40, '1') + "\n#END\n"), "",
-       {"numero troppo lungo (max 31 cifre) - troncato\n\n",
-        "Errore: numero troppo grande per costante fast\n\n"},
+       {reported(36),
+        reported(22)},
        1, 2, {record(10, {kPrint, '_', 0, 0})}},
       {"FourHundredthSymbolEndsTheRun",
        source([] {
@@ -243,26 +195,26 @@ const std::vector<HostileCase>& cases() {
          for (int i = 1; i <= 400; ++i) s += numbered("K", i) + " = \"1\"\n";
          return s + "#END\n#CODE\nCLS\n#END\n";
        }()),
-       "/l", {"tabella dei simboli piena (max 399 simboli)\n\n", kPrompt}, 1, std::nullopt, {}, 0,
-       {"Errore: tabella dei simboli piena (max 399 simboli)\r\n"}},
+       "/l", {reported(38), kPrompt}, 1, std::nullopt, {}, 0,
+       {"Errore: " + message(38) + "\r\n"}},
       {"VariableBeyond260ReusesZ9",
        source(declvar_block(261) + "#CODE\nV260 = V261\n#END\n"), "",
-       {"Errore: non piu' simboli TREMIC disponibili\n\n"}, 1, 1,
+       {reported(13)}, 1, 1,
        {record(10, {'Z', '9', 0xF5, 'Z', '9'})}},
       {"FastVariableBeyond26ReusesZ",
        source(declfast_block(27) + "#CODE\nF26 = F27\n#END\n"), "",
-       {"Errore: non piu' simboli disponibili per variabili fast\n\n"}, 1, 1,
+       {reported(21)}, 1, 1,
        {record(10, {'Z', 0xF5, 'Z'})}},
       {"KeywordBeyond199IsRefused",
        [](const TempDir& dir) {
          dir.write("KALDO.OVL", keyword_file(200));
          dir.write("PROG.TME", kPrelude + "KW199 KW200\n#END\n");
        },
-       "", {"nel file delle parole chiave\n\n", "Errore: identificatore non dichiarato\n\n"}, 1, 2,
+       "", {shown(7), reported(11)}, 1, 2,
        {record(10, {199 % 128})}},
       {"RecordOver127BytesIsCutToTheLimit",
        source(kPrelude + "PRINT " + std::string(130, '7') + "\nCLS\n#END\n"), "/l",
-       {"linea tokenizzata troppo lunga - troncata\n\n"}, 1, 1,
+       {reported(37)}, 1, 1,
        {record(10,
                [] {
                  Bytes b{kPrint};
@@ -270,10 +222,10 @@ const std::vector<HostileCase>& cases() {
                  return b;
                }()),
         record(20, {kCls})},
-       0, {"10 PRINT " + std::string(119, '7') + "\r\n", "20 CLS \r\n"}},
-      {"ListingLineOver128IsCutWhileTheRecordFits", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
-       "/l", {"linea tokenizzata troppo lunga - troncata\n\n"}, 1, 1,
-       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 25) + " \r\n"}},
+       0, {"10 PRINT " + std::string(130, '7') + "\r\n", "20 CLS \r\n"}},
+      {"ListingLineOver128IsWrittenWholeWithoutError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
+       "/l", {"Passata #2 completata\n"}, 0, 0,
+       {record(10, Bytes(40, kCls))}, 0, {"10" + repeat(" CLS ", 40) + "\r\n"}},
       {"LongKeywordLineWithoutListingIsNoError", source(kPrelude + repeat("CLS ", 40) + "\n#END\n"),
        "", {"Passata #2 completata\n"}, 0, 0, {record(10, Bytes(40, kCls))}},
       {"IncludeNameOf12CharactersIsRead", inclusion("ABCDEFGH.TMC", "CLS\n#ENDINCLUDE\n"), "/l",
@@ -281,9 +233,9 @@ const std::vector<HostileCase>& cases() {
        {"'* * * * * inclusione file \"ABCDEFGH.TMC\" * * * * *\r\n", "10 CLS \r\n",
         "'#ENDINCLUDE\r\n", "20 CLS \r\n"}},
       {"IncludeNameOf13CharactersIsRefused", inclusion("ABCDEFGHI.TMC", "CLS\n#ENDINCLUDE\n"), "",
-       {"Errore: nome file errato\n\n", kPrompt}, 1, std::nullopt},
+       {reported(30), kPrompt}, 1, std::nullopt},
       {"IncludeNameOf14CharactersIsRefused", inclusion("ABCDEFGHIJ.TMC", "CLS\n#ENDINCLUDE\n"), "",
-       {"Errore: nome file errato\n\n", kPrompt}, 1, std::nullopt},
+       {reported(30), kPrompt}, 1, std::nullopt},
       {"FalseIfNeverClosedEndsTheRun", source(kPrelude + "CLS\n#IF _0\nCLS\n"), "",
        {kIrregularEnd, kPrompt}, 1, std::nullopt},
       {"SourceEndingInDeclvar", source("#DECLVAR\nA B\n"), "", {kIrregularEnd, kPrompt}, 1,
@@ -302,7 +254,7 @@ const std::vector<HostileCase>& cases() {
        source(kPrelude + "CLS\n#PROC P\nCLS\n#END\n"), "", {"Passata #2 completata\n"}, 0, 0,
        {record(10, {kCls}), record(20, {kCls})}},
       {"LineNumbersPast32767AreReportedOnce", source(kPrelude + page_two_lines(1480) + "#END\n"),
-       "", {"Seconda pagina a 0H 0D\n", "Errore: numero di linea oltre 32767\n\n"}, 1, 1, {},
+       "", {"Seconda pagina a 0H 0D\n", reported(33)}, 1, 1, {},
        1480},
   };
   return table;
@@ -344,14 +296,17 @@ TEST_P(HostileInput, ReportsClearlyAndKeepsTheOutputWhole) {
     return;
   }
   bool completed = c.total_errors.has_value();
-  ProgramFile first = read_program(dir.read("PROG.TMA"), 10);
-  ProgramFile second = read_program(dir.read("PROG.TMX"), 18000);
-  EXPECT_EQ(first.trailer, completed);
-  EXPECT_EQ(second.trailer, completed && c.second_record_count > 0);
+  const std::string first_file = dir.read("PROG.TMA"), second_file = dir.read("PROG.TMX");
+  const std::string sym = dir.read("PROG.SYM");
+  const std::string listing = dir.read("PROG.TXT");
+  const bool listed = dir.exists("PROG.TXT");
+  EXPECT_EQ(kaldo_test::output_faults(first_file, second_file, listed ? &listing : nullptr, sym, completed,
+                                      c.second_record_count > 0),
+            std::vector<std::string>{});
+  ProgramFile first = read_program(first_file, kaldo_test::kFirstPageLine);
+  ProgramFile second = read_program(second_file, kaldo_test::kSecondPageLine);
   EXPECT_EQ(first.records, c.first_records);
   EXPECT_EQ(second.records.size(), c.second_record_count);
-  std::string sym = dir.read("PROG.SYM");
-  EXPECT_EQ(sym.empty(), !completed);
   at = 0;
   for (const std::string& text : c.symbol_report) {
     std::size_t found = sym.find(text, at);
@@ -359,9 +314,8 @@ TEST_P(HostileInput, ReportsClearlyAndKeepsTheOutputWhole) {
     at = found + text.size();
   }
 
-  if (!dir.exists("PROG.TXT")) return;
-  std::string listing = dir.read("PROG.TXT");
-  std::vector<std::string> lines = record_lines(listing);
+  if (!listed) return;
+  std::vector<std::string> lines = kaldo_test::read_listing(listing).record_lines;
   if (completed) {
     EXPECT_EQ(lines.size(), first.records.size() + second.records.size());
   }
@@ -378,12 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(cases()),
                            return std::string(info.param.name);
                          });
 
-// A source or an included file that cannot be read. Root reads a file of
-// mode 000 all the same, so there the case cannot be made.
+// A source or an included file that exists but cannot be read.
 class UnreadableInput : public ::testing::TestWithParam<bool> {};
 
 TEST_P(UnreadableInput, IsReportedAsNotFound) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a file of mode 000 is still readable";
   bool included = GetParam();
   TempDir dir;
   dir.add_keywords();
@@ -391,10 +343,13 @@ TEST_P(UnreadableInput, IsReportedAsNotFound) {
   dir.write("SUB.TMC", "CLS\n#ENDINCLUDE\n");
   fs::path locked = dir.path / (included ? "SUB.TMC" : "PROG.TME");
   ::chmod(locked.c_str(), 0);
-  RunResult r = kaldo_test::run_kaldo_process(dir, "PROG");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.screen.find(included ? "Errore: file da includere non trovato\n\n"
-                                   : "file sorgente non trovato\n\n"),
+  const kaldo_test::ProgramRun run = kaldo_test::run_bound_by_file_modes(dir.path, KALDO_BIN, {"PROG"});
+  RunResult r;
+  r.code = run.code;
+  r.screen = run.out + run.err;
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find(included ? reported(28)
+                                   : shown(2)),
             std::string::npos)
       << r.screen;
   EXPECT_NE(r.screen.find(kPrompt), std::string::npos);

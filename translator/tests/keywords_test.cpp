@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "expected_messages.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "test_support.h"
@@ -14,7 +16,7 @@ namespace {
 using kaldo_test::FakeConsole;
 using kaldo_test::TempDir;
 
-const std::string kError7 = "nel file delle parole chiave\n\n";
+const std::string kError7 = kaldo_test::message(7) + "\n\n";
 
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
@@ -30,6 +32,10 @@ struct FieldCase {
   int errors;            // errors 7 reported
   std::size_t stops_at;  // cursor offset after the field
 };
+
+std::ostream& operator<<(std::ostream& os, const FieldCase& c) {
+  return os << ::testing::PrintToString(std::string(c.text));
+}
 
 class NumberField : public ::testing::TestWithParam<FieldCase> {};
 
@@ -63,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"-\n", 0, 1, 1},
         FieldCase{"X12\n", 0, 1, 3},
         FieldCase{"\n", 0, 1, 0},            // the line ends first
-        FieldCase{"   ", 0, 1, 3}));
+        FieldCase{"   ", 0, 1, 3}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return kaldo_test::spelled(info.param.text); });
 
 // --- loading the file ----------------------------------------------------
 
@@ -148,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"CommentWhoseSecondPieceIsAComment", ";" + std::string(510, 'c') + ";\nNEXT 1 136\n",
                  {{"NEXT", 1, 136, 0}}, 0},
         FileCase{"CommentWhoseSecondPieceIsAKeyword", ";" + std::string(510, 'c') + "WAIT 1 151\n",
-                 {{"WAIT", 1, 151, 0}}, 0}));
+                 {{"WAIT", 1, 151, 0}}, 0}),
+    kaldo_test::case_name<FileCase>);
 
 TEST(KeywordFile, LimitIs199Keywords) {
   std::string text;
@@ -187,6 +195,8 @@ struct LookupCase {
   int index;
 };
 
+std::ostream& operator<<(std::ostream& os, const LookupCase& c) { return os << '"' << c.token << '"'; }
+
 class KeywordLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(KeywordLookup, FindsTheFirstEntryIgnoringCase) {
@@ -201,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Tokens, KeywordLookup,
                                            LookupCase{"goto", 2}, LookupCase{"GoSuB", 4},
                                            LookupCase{"GO", 0},        // no prefix match
                                            LookupCase{"GOSUBX", 0},
-                                           LookupCase{"", 0}));
+                                           LookupCase{"", 0}),
+                         [](const ::testing::TestParamInfo<LookupCase>& info) {
+                           return kaldo_test::spelled(info.param.token);
+                         });
 
 TEST(KeywordLookup, EmptyTableFindsNothing) {
   FakeConsole screen;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "lexer.h"
 #include "test_support.h"
 
@@ -45,6 +47,10 @@ struct LexCase {
   std::vector<std::string> tokens;
 };
 
+std::ostream& operator<<(std::ostream& os, const LexCase& c) {
+  return os << ::testing::PrintToString(std::string(c.line));
+}
+
 class LexerTokens : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(LexerTokens, GivesTheTokens) {
@@ -85,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "6001:.", "6002:CR"}},
         LexCase{"A1b2 9z\n", {"6003:IDENT:A1b2", "6001:9", "6003:IDENT:z", "6002:CR"}},
         // A last line without its newline still ends in the end-of-line token.
-        LexCase{"#END", {"6001:#", "5001:END:END", "6002:CR"}}));
+        LexCase{"#END", {"6001:#", "5001:END:END", "6002:CR"}}),
+    [](const ::testing::TestParamInfo<LexCase>& info) { return kaldo_test::spelled(info.param.line); });
 
 TEST(Lexer, IdentifierKeepsTwentyNineCharacters) {
   std::string name(35, 'Q');
@@ -104,17 +111,20 @@ TEST(Lexer, EndOfLineRepeatsAndNeverPassesTheTerminator) {
     for (int i = 0; i < 3; ++i) {
       nxt_tok(r.t);
       EXPECT_EQ(r.t.tok_cod, TK_CR) << text;
-      EXPECT_LE(r.t.source, r.t.line.size());
+      EXPECT_LE(r.t.source, r.t.line.size()) << text;
     }
   }
 }
 
 struct NumberErrorCase {
+  const char* name;
   const char* line;
   int error;
   uint16_t value;
   int count;
 };
+
+std::ostream& operator<<(std::ostream& os, const NumberErrorCase& c) { return os << c.name; }
 
 class LexerNumberErrors : public ::testing::TestWithParam<NumberErrorCase> {};
 
@@ -125,17 +135,18 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
   EXPECT_EQ(r.t.tok_cod, TK_NUM);
   EXPECT_EQ(r.t.tok_val, GetParam().value);
   EXPECT_EQ(r.t.err_count, GetParam().count);
-  EXPECT_NE(r.screen.out.find(error_message(GetParam().error)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(GetParam().error)), std::string::npos);
   nxt_tok(r.t);
   EXPECT_EQ(r.t.tok_cod, TK_CR);  // every digit was consumed
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
-                         ::testing::Values(NumberErrorCase{"_70000\n", 22, 0, 1},
-                                           NumberErrorCase{"_65537\n", 22, 0, 1},
-                                           // 40 digits: cut to 31 (error 6), still too large (22)
-                                           NumberErrorCase{"_1234567890123456789012345678901234567890\n", 6, 0, 2},
-                                           NumberErrorCase{"_0000000000000000000000000000000000000007\n", 6, 0, 1}));
+                         ::testing::Values(NumberErrorCase{"Above65536", "_70000\n", 22, 0, 1},
+                                           NumberErrorCase{"JustAbove65536", "_65537\n", 22, 0, 1},
+                                           // 40 digits: cut to 31 (error 36), still too large (22)
+                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 36, 0, 2},
+                                           NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", 36, 0, 1}),
+                         kaldo_test::case_name<NumberErrorCase>);
 
 TEST(Lexer, UnderscoreBeforeNothingIsError23) {
   Reader r("_ +\n");
@@ -146,7 +157,7 @@ TEST(Lexer, UnderscoreBeforeNothingIsError23) {
   EXPECT_EQ(r.t.err_count, 1);
   EXPECT_EQ(r.t.tok_cod, TK_IDENT);  // left as it was
   EXPECT_EQ(r.t.tok_nam, "_DENT");   // but for its first character
-  EXPECT_NE(r.screen.out.find("prevista costante"), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(23)), std::string::npos);
 }
 
 TEST(Lexer, UnterminatedStringIsError17) {
@@ -170,7 +181,7 @@ TEST(Lexer, LongStringIsCutAndReported) {
   EXPECT_EQ(r.t.tok_cod, TK_STRING);
   EXPECT_EQ(r.t.token, "\"" + std::string(117, 's') + "\"");
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(error_message(kErrStringTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(35)), std::string::npos);
   nxt_tok(r.t);
   EXPECT_EQ(r.t.token, "x");  // reading goes on after the closing quote
 }
@@ -273,7 +284,7 @@ TEST(GetLine, OverlongLineIsCutTo510AndReported) {
   EXPECT_EQ(r.t.line.size(), 511u);
   EXPECT_EQ(r.t.line[510], '\n');
   EXPECT_EQ(r.t.err_count, 1);
-  EXPECT_NE(r.screen.out.find(error_message(kErrLineTooLong)), std::string::npos);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(34)), std::string::npos);
   get_line(r.t);
   EXPECT_EQ(r.t.line, "next\n");
 }
@@ -305,8 +316,9 @@ TEST(GetLine, EndOfInputAbortsWithTheMessage) {
 TEST(GetLine, EmptyInputIsTheIrregularEnd) {
   for (const char* text : {"", "\x1A", "\x1A" "x\n"}) {
     Reader r(text);
-    EXPECT_THROW(get_line(r.t), RunEnd) << text;
-    EXPECT_EQ(r.screen.out.rfind("Raggiunta la fine del file sorgente in modo irregolare\n", 0), 0u);
+    EXPECT_THROW(get_line(r.t), RunEnd) << ::testing::PrintToString(std::string(text));
+    EXPECT_EQ(r.screen.out.rfind("Raggiunta la fine del file sorgente in modo irregolare\n", 0), 0u)
+        << ::testing::PrintToString(std::string(text));
   }
 }
 

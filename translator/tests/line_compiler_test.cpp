@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "lexer.h"
 #include "state.h"
 #include "test_support.h"
@@ -109,10 +111,13 @@ struct Pass2 {
 };
 
 struct LineCase {
+  const char* name;
   const char* source;
   Bytes tokens;
   const char* listing;
 };
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
 
 class CompilesLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -128,72 +133,73 @@ TEST_P(CompilesLine, IntoItsRecordAndListingLine) {
 INSTANTIATE_TEST_SUITE_P(
     Tokens, CompilesLine,
     ::testing::Values(
-        LineCase{"A = _5", {'A', '0', 0xF5, 0x5F, 0x05, 0x00}, "10A0=_5"},
-        LineCase{"PRINT", {0x80}, "10 PRINT "}, LineCase{"print", {0x80}, "10 PRINT "},
-        LineCase{"UpLine", {0xFE, 0x81}, "10 UPLINE "},
-        LineCase{"SPEED = K", {'B', 0xF5, 0x2D, '5'}, "10B=-5"},
-        LineCase{"PRINT MSG", {0x80, '"', 'C', 'I', 'A', 'O', '"'}, "10 PRINT \"CIAO\""},
-        LineCase{"PRINT NAME", {0x80, 'A', 'B', 'C'}, "10 PRINT ABC"},
-        LineCase{"GOTO LOOP", {0x82, '1', '2', '0'}, "10 GOTO 120"},
-        LineCase{"GOTO _LOOP", {0x82, 0x5F, 120, 0}, "10 GOTO _120"},
-        LineCase{"A = _MAXVOL", {'A', '0', 0xF5, 0x5F, 0xF4, 0x01}, "10A0=_500"},
-        LineCase{"A = _K", {'A', '0', 0xF5, 0x5F, 0xFB, 0xFF}, "10A0=_65531"},
-        LineCase{"A = _0", {'A', '0', 0xF5, 0x5F, 0x00, 0x00}, "10A0=_0"},
-        LineCase{"A = _65535", {'A', '0', 0xF5, 0x5F, 0xFF, 0xFF}, "10A0=_65535"},
-        LineCase{"A = 123", {'A', '0', 0xF5, '1', '2', '3'}, "10A0=123"},
-        LineCase{"A<>SPEED", {'A', '0', 0xF1, 'B'}, "10A0<>B"},
-        LineCase{"A>=SPEED", {'A', '0', 0xEF, 'B'}, "10A0>=B"},
-        LineCase{"A<=SPEED", {'A', '0', 0xF0, 'B'}, "10A0<=B"},
-        LineCase{"A = &H10", {'A', '0', 0xF5, 0xD7, 0xCE, '1', '0'}, "10A0=&H10"},
-        LineCase{"( * + - / < = > ) , ; : $ . ! & \xB0",
+        LineCase{"AssignNumber", "A = _5", {'A', '0', 0xF5, 0x5F, 0x05, 0x00}, "10A0=_5"},
+        LineCase{"Keyword", "PRINT", {0x80}, "10 PRINT "}, LineCase{"KeywordInLowerCase", "print", {0x80}, "10 PRINT "},
+        LineCase{"TwoByteKeyword", "UpLine", {0xFE, 0x81}, "10 UPLINE "},
+        LineCase{"ConstantByValue", "SPEED = K", {'B', 0xF5, 0x2D, '5'}, "10B=-5"},
+        LineCase{"StringConstant", "PRINT MSG", {0x80, '"', 'C', 'I', 'A', 'O', '"'}, "10 PRINT \"CIAO\""},
+        LineCase{"TextConstant", "PRINT NAME", {0x80, 'A', 'B', 'C'}, "10 PRINT ABC"},
+        LineCase{"LabelAsDigits", "GOTO LOOP", {0x82, '1', '2', '0'}, "10 GOTO 120"},
+        LineCase{"LabelAfterUnderscore", "GOTO _LOOP", {0x82, 0x5F, 120, 0}, "10 GOTO _120"},
+        LineCase{"ConstantAfterUnderscore", "A = _MAXVOL", {'A', '0', 0xF5, 0x5F, 0xF4, 0x01}, "10A0=_500"},
+        LineCase{"NegativeConstantAfterUnderscore", "A = _K", {'A', '0', 0xF5, 0x5F, 0xFB, 0xFF}, "10A0=_65531"},
+        LineCase{"UnderscoreZero", "A = _0", {'A', '0', 0xF5, 0x5F, 0x00, 0x00}, "10A0=_0"},
+        LineCase{"UnderscoreLargest", "A = _65535", {'A', '0', 0xF5, 0x5F, 0xFF, 0xFF}, "10A0=_65535"},
+        LineCase{"PlainDigits", "A = 123", {'A', '0', 0xF5, '1', '2', '3'}, "10A0=123"},
+        LineCase{"NotEqual", "A<>SPEED", {'A', '0', 0xF1, 'B'}, "10A0<>B"},
+        LineCase{"GreaterOrEqual", "A>=SPEED", {'A', '0', 0xEF, 'B'}, "10A0>=B"},
+        LineCase{"LessOrEqual", "A<=SPEED", {'A', '0', 0xF0, 'B'}, "10A0<=B"},
+        LineCase{"AmpersandH", "A = &H10", {'A', '0', 0xF5, 0xD7, 0xCE, '1', '0'}, "10A0=&H10"},
+        LineCase{"OperatorsAndCharacters", "( * + - / < = > ) , ; : $ . ! & \xB0",
                  {0xE0, 0xE2, 0xE3, 0xE5, 0xE7, 0xF4, 0xF5, 0xF6, ')', ',', ';', ':', '$', '.', '!',
                   '&', 0xB0},
                  "10(*+-/<=>),;:$.!&\xB0"},
-        LineCase{"PRINT \"AB\"", {0x80, '"', 'A', 'B', '"'}, "10 PRINT \"AB\""},
-        LineCase{"PRINT \"\"", {0x80, '"', '"'}, "10 PRINT \"\""},
-        LineCase{"GOSUB #procedure START START", {0x83, '5', '0', '0'}, "10 GOSUB 500"},
-        LineCase{"A = SPEED ' the rest is a comment", {'A', '0', 0xF5, 'B'}, "10A0=B"}));
+        LineCase{"StringLiteral", "PRINT \"AB\"", {0x80, '"', 'A', 'B', '"'}, "10 PRINT \"AB\""},
+        LineCase{"EmptyString", "PRINT \"\"", {0x80, '"', '"'}, "10 PRINT \"\""},
+        LineCase{"ProcedureLookup", "GOSUB #procedure START START", {0x83, '5', '0', '0'}, "10 GOSUB 500"},
+        LineCase{"CommentAtTheEnd", "A = SPEED ' the rest is a comment", {'A', '0', 0xF5, 'B'}, "10A0=B"}),
+    kaldo_test::case_name<LineCase>);
 
 struct ErrorCase {
+  const char* name;
   const char* source;
   Bytes tokens;
-  std::vector<std::string> messages;  // in the order reported
+  std::vector<int> errors;  // in the order reported
 };
+
+std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.name; }
 
 class LineWithError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(LineWithError, IsReportedAndStillWritten) {
   Pass2 p(std::string(GetParam().source) + "\n#END\n");
   p.run();
-  EXPECT_EQ(p.t.err_count, static_cast<int16_t>(GetParam().messages.size()));
-  std::size_t at = 0;
-  for (const std::string& m : GetParam().messages) {
-    at = p.screen.out.find(m + "\n\n", at);
-    EXPECT_NE(at, std::string::npos) << m << " in\n" << p.screen.out;
-  }
+  EXPECT_EQ(p.t.err_count, static_cast<int16_t>(GetParam().errors.size()));
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), GetParam().errors) << p.screen.out;
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, GetParam().tokens)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LineWithError,
     ::testing::Values(
-        ErrorCase{"PRINT ZZ", {0x80}, {"identificatore non dichiarato"}},
-        ErrorCase{"A = _ZZ", {'A', '0', 0xF5}, {"identificatore non dichiarato"}},
+        ErrorCase{"UndeclaredName", "PRINT ZZ", {0x80}, {11}},
+        ErrorCase{"UndeclaredAfterUnderscore", "A = _ZZ", {'A', '0', 0xF5}, {11}},
         // A word spelled like a directive is no identifier: its first letter goes through.
-        ErrorCase{"IF A", {'I', 'A', '0'}, {"bug interno"}},
-        ErrorCase{"PRINT ->A", {0x80, 0xE5, 'A', '0'}, {"bug interno"}},
+        ErrorCase{"DirectiveWordInALine", "IF A", {'I', 'A', '0'}, {12}},
+        ErrorCase{"ArrowInALine", "PRINT ->A", {0x80, 0xE5, 'A', '0'}, {12}},
         // A text constant has no number: the last compile-time number stands.
-        ErrorCase{"A = _7 + _NAME",
+        ErrorCase{"TextConstantAfterUnderscore", "A = _7 + _NAME",
                   {'A', '0', 0xF5, 0x5F, 7, 0, 0xE3, 0x5F, 7, 0},
-                  {"prevista costante"}},
-        ErrorCase{"A = _3 + _SPEED",
+                  {23}},
+        ErrorCase{"FastVariableAfterUnderscore", "A = _3 + _SPEED",
                   {'A', '0', 0xF5, 0x5F, 3, 0, 0xE3, 0x5F, 3, 0},
-                  {"tipo non ammesso"}},
-        ErrorCase{"A = _MSG", {'A', '0', 0xF5, 0x5F, 0, 0}, {"tipo non ammesso"}},
-        ErrorCase{"COUNT = _1", {0xF5, 0x5F, 1, 0}, {"identificatore non dichiarato"}},
-        ErrorCase{"PRINT #procedure", {0x80}, {"previsto identificatore"}},
-        ErrorCase{"PRINT #procedure \"START\"", {0x80, '"', 'S', 'T', 'A', 'R', 'T', '"'},
-                  {"previsto identificatore"}}));
+                  {24}},
+        ErrorCase{"StringConstantAfterUnderscore", "A = _MSG", {'A', '0', 0xF5, 0x5F, 0, 0}, {24}},
+        ErrorCase{"NameOfAnotherScope", "COUNT = _1", {0xF5, 0x5F, 1, 0}, {11}},
+        ErrorCase{"ProcedureWithoutName", "PRINT #procedure", {0x80}, {39}},
+        ErrorCase{"ProcedureWithAString", "PRINT #procedure \"START\"", {0x80, '"', 'S', 'T', 'A', 'R', 'T', '"'},
+                  {39}}),
+    kaldo_test::case_name<ErrorCase>);
 
 TEST(LineCompiler, ErrorBlockStandsBeforeItsListingLine) {
   Pass2 p("PRINT ZZ\n#END\n");
@@ -373,9 +379,12 @@ TEST(LineCompiler, IncludeReadsTheFileAndMarksTheListing) {
 }
 
 struct FatalCase {
+  const char* name;
   const char* source;
-  const char* message;
+  int error;
 };
+
+std::ostream& operator<<(std::ostream& os, const FatalCase& c) { return os << c.name; }
 
 class FatalInclusion : public ::testing::TestWithParam<FatalCase> {};
 
@@ -389,23 +398,24 @@ TEST_P(FatalInclusion, EndsTheRunAfterItsMessage) {
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.code, 1);
   }
-  EXPECT_NE(p.screen.out.find(std::string("Errore: ") + GetParam().message), std::string::npos)
+  EXPECT_NE(p.screen.out.find("Errore: " + kaldo_test::message(GetParam().error)), std::string::npos)
       << p.screen.out;
   EXPECT_EQ(p.screen.keys, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FatalInclusion,
-    ::testing::Values(FatalCase{"#INCLUDE \"INNER.TMC\"\n#END\n", "#INCLUDE annidiata"},
-                      FatalCase{"#INCLUDE \"NONE.TMC\"\n#END\n", "file da includere non trovato"},
-                      FatalCase{"#ENDINCLUDE\n#END\n", "#ENDINCLUDE senza #INCLUDE"},
-                      FatalCase{"#INCLUDE \"ABCDEFGHI.TMC\"\n#END\n", "nome file errato"}));
+    ::testing::Values(FatalCase{"Nested", "#INCLUDE \"INNER.TMC\"\n#END\n", 27},
+                      FatalCase{"NotFound", "#INCLUDE \"NONE.TMC\"\n#END\n", 28},
+                      FatalCase{"EndincludeAlone", "#ENDINCLUDE\n#END\n", 29},
+                      FatalCase{"NameOf13", "#INCLUDE \"ABCDEFGHI.TMC\"\n#END\n", 30}),
+    kaldo_test::case_name<FatalCase>);
 
 TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   Pass2 p("A = " + std::string(130, '1') + "\nPRINT\n#END\n");
   p.run();
   EXPECT_EQ(p.t.err_count, 1);
-  EXPECT_NE(p.screen.out.find("linea tokenizzata troppo lunga - troncata"), std::string::npos);
+  EXPECT_NE(p.screen.out.find(kaldo_test::message(37)), std::string::npos);
   Bytes cut{'A', '0', 0xF5};
   cut.insert(cut.end(), 120, '1');
   auto records = p.first();
@@ -414,7 +424,7 @@ TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   EXPECT_EQ(records[0].size(), 127u);
   EXPECT_EQ(records[1], record(20, {0x80}));
   std::string listing = p.listing();
-  std::string first_line = "10A0=" + std::string(123, '1') + "\r\n";
+  std::string first_line = "10A0=" + std::string(130, '1') + "\r\n";  // the listing is whole
   EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
 }
 
@@ -428,17 +438,17 @@ TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
   EXPECT_EQ(records[0].back(), 0x0D);
 }
 
-TEST(OutputLimits, ListingLineOverTheLimitIsCutWhileTheRecordStaysWhole) {
+TEST(OutputLimits, ListingLineOver128CharactersIsWrittenWholeWithoutError) {
   std::string source;
   for (int i = 0; i < 20; ++i) source += "PRINT ";
   Pass2 p(source + "\n#END\n");
   p.run();
-  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_EQ(p.t.err_count, 0);
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, Bytes(20, 0x80))});
   std::string listed = "10";
   for (int i = 0; i < 20; ++i) listed += " PRINT ";
-  std::string listing = p.listing();
-  EXPECT_EQ(listing.substr(listing.size() - 130), listed.substr(0, 128) + "\r\n");
+  ASSERT_EQ(listed.size(), 142u);
+  EXPECT_EQ(p.listing(), listed + "\r\n");
 }
 
 TEST(OutputLimits, ListingIsNotCutWithoutListing) {
@@ -464,5 +474,43 @@ TEST(LineNumbers, Above32767TheRecordCarriesTheUnsignedNumber) {
             "32770 PRINT \r\n32780 PRINT \r\n");
   EXPECT_EQ(p.t.err_count, 1);
 }
+
+// A token the lexer refuses (error 17 or 23) leaves the one before in place;
+// nothing is encoded for it, and the token before is not encoded again.
+struct RefusedTokenCase {
+  const char* name;
+  const char* line;
+  Bytes tokens;
+  const char* listed;
+  const char* error;
+};
+
+class RefusedToken : public ::testing::TestWithParam<RefusedTokenCase> {};
+
+TEST_P(RefusedToken, IsReportedAndEncodesNothing) {
+  const RefusedTokenCase& c = GetParam();
+  Pass2 p(std::string(c.line) + "\n#END\n");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 1);
+  EXPECT_NE(p.screen.out.find(std::string("Errore: ") + c.error), std::string::npos) << p.screen.out;
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, c.tokens)});
+  std::string listing = p.listing();
+  EXPECT_EQ(listing.substr(listing.rfind("\r\n\r\n") + 4), std::string(c.listed) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lexer, RefusedToken,
+    ::testing::Values(
+        // 07 0A 00 41 30 F5 0D: the '=' once
+        RefusedTokenCase{"UnterminatedString", "A = \"abc", {'A', '0', 0xF5}, "10A0=",
+                         "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"LoneUnderscore", "PRINT _;", {0x80, ';'}, "10 PRINT ;", "prevista costante"},
+        RefusedTokenCase{"UnderscoreAtTheEnd", "PRINT A _", {0x80, 'A', '0'}, "10 PRINT A0",
+                         "prevista costante"},
+        RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
+                         "10 GOSUB ", "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
+                         "10 GOSUB ;", "prevista costante"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -64,17 +64,25 @@ TEST(ListingLine, IsWrittenWithCrLfLineEnd) {
   EXPECT_EQ(r.listing(), "10A0=_5\r\n");
 }
 
-TEST(ListingLine, StopsAt128CharactersAndFlagsTheCut) {
+TEST(ListingLine, LinesPast128CharactersAreWrittenWhole) {
   Reports r;
   for (int i = 0; i < 127; ++i) genlist_c(r.t, 'x');
-  EXPECT_FALSE(r.t.lst_overflow);
   genlist_c(r.t, 'y');
-  EXPECT_FALSE(r.t.lst_overflow);
   genlist_s(r.t, " PRINT ");
-  EXPECT_TRUE(r.t.lst_overflow);
   end_listing_line(r.t);
   write_listing_line(r.t);
-  EXPECT_EQ(r.listing(), std::string(127, 'x') + "y\r\n");
+  EXPECT_EQ(r.listing(), std::string(127, 'x') + "y PRINT \r\n");
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+TEST(ListingLine, EvenAtItsCapacityTheLineEndsInItsLineEnd) {
+  Reports r;
+  for (int i = 0; i < kListingLineCapacity + 10; ++i) genlist_c(r.t, 'x');
+  end_listing_line(r.t);
+  write_listing_line(r.t);
+  std::string listing = r.listing();
+  EXPECT_EQ(listing.size(), static_cast<std::size_t>(kListingLineCapacity - 2) + 2);
+  EXPECT_EQ(listing.substr(listing.size() - 3), "x\r\n");
 }
 
 TEST(SymbolDump, RowsExactlyAsStoredThenTheLegend) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "state.h"
 #include "test_support.h"
 
@@ -83,6 +84,8 @@ struct DecimalCase {
   const char* text;
 };
 
+std::ostream& operator<<(std::ostream& os, const DecimalCase& c) { return os << c.value; }
+
 class RecordDecimal : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(RecordDecimal, AppendsSignedDecimalDigits) {
@@ -95,12 +98,19 @@ TEST_P(RecordDecimal, AppendsSignedDecimalDigits) {
 INSTANTIATE_TEST_SUITE_P(Values, RecordDecimal,
                          ::testing::Values(DecimalCase{0, "0"}, DecimalCase{10, "10"},
                                            DecimalCase{18000, "18000"}, DecimalCase{32767, "32767"},
-                                           DecimalCase{-5, "-5"}, DecimalCase{-32768, "-32768"}));
+                                           DecimalCase{-5, "-5"}, DecimalCase{-32768, "-32768"}),
+                         [](const ::testing::TestParamInfo<DecimalCase>& info) {
+                           return kaldo_test::spelled(info.param.text);
+                         });
 
 struct StringCase {
   const char* token;
   const char* bytes;
 };
+
+std::ostream& operator<<(std::ostream& os, const StringCase& c) {
+  return os << ::testing::PrintToString(std::string(c.token));
+}
 
 class RecordString : public ::testing::TestWithParam<StringCase> {};
 
@@ -114,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(Tokens, RecordString,
                          ::testing::Values(StringCase{"\"AB\"", "AB"}, StringCase{"\"\"", ""},
                                            StringCase{"\"A B;C\"", "A B;C"},
                                            StringCase{"\"OPEN", "OPEN"},  // no closing quote
-                                           StringCase{"", ""}));
+                                           StringCase{"", ""}),
+                         [](const ::testing::TestParamInfo<StringCase>& info) {
+                           return kaldo_test::spelled(info.param.token);
+                         });
 
 TEST(Records, GoToTheFirstFileUntilPageThenToTheSecond) {
   Writer w;

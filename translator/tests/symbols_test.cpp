@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "expected_messages.h"
 #include "symbols.h"
 #include "test_support.h"
 
@@ -47,6 +48,15 @@ struct NameCase {
   int errors;  // errors reported up to and including it
 };
 
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+  return os << "declaration " << c.nth << " of kind " << c.kind;
+}
+
+// "Variable261", "Fast27".
+std::string name_case_name(const ::testing::TestParamInfo<NameCase>& info) {
+  return (info.param.kind == 'V' ? "Variable" : "Fast") + std::to_string(info.param.nth);
+}
+
 class GeneratedNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(GeneratedNames, FollowTheDeclarationOrder) {
@@ -65,16 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{'V', 11, "B0", 0}, NameCase{'V', 260, "Z9", 0},
                       NameCase{'V', 261, "Z9", 1}, NameCase{'V', 263, "Z9", 3},
                       NameCase{'F', 1, "A", 0}, NameCase{'F', 26, "Z", 0},
-                      NameCase{'F', 27, "Z", 1}, NameCase{'F', 28, "Z", 2}));
+                      NameCase{'F', 27, "Z", 1}, NameCase{'F', 28, "Z", 2}),
+    name_case_name);
 
 TEST(GeneratedNames, ExhaustedNamesReportTheirErrors) {
   Table tab;
   for (int i = 0; i < 261; ++i) tab.add('V', "V" + std::to_string(i));
-  EXPECT_EQ(tab.screen.out.find("Errore: non piu' simboli TREMIC disponibili\n\n") != std::string::npos, true);
+  EXPECT_EQ(kaldo_test::error_numbers_in(tab.screen.out), std::vector<int>{13});
   tab.screen.out.clear();
   for (int i = 0; i < 27; ++i) tab.add('F', "F" + std::to_string(i));
-  EXPECT_NE(tab.screen.out.find("Errore: non piu' simboli disponibili per variabili fast\n\n"),
-            std::string::npos);
+  EXPECT_EQ(kaldo_test::error_numbers_in(tab.screen.out), std::vector<int>{21});
   EXPECT_EQ(tab.t.err_count, 2);
 }
 
@@ -150,9 +160,12 @@ TEST(SymbolEntries, The400thDeclarationEndsTheRun) {
   EXPECT_THROW(tab.add('L', "ONE_TOO_MANY"), RunEnd);
   EXPECT_EQ(tab.t.usymb_idx, 399);
   EXPECT_EQ(tab.t.err_count, 1);
-  EXPECT_EQ(tab.screen.out,
-            "tabella dei simboli piena (max 399 simboli)\n\n"
-            "Errori - premere un tasto per proseguire\n");
+  std::string out = tab.screen.out;
+  EXPECT_NE(out.find("-> ONE_TOO_MANY "), std::string::npos) << out;  // error 38 has its heading
+  EXPECT_NE(out.find("Errore: tabella dei simboli piena (max 399 simboli)\n\n"
+                     "Errori - premere un tasto per proseguire\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(tab.screen.keys, 1);
 }
 
@@ -207,7 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{"Y", "Main", "P", 0},       // a miss from Main: no second search
                       LookupCase{"Y", "Q", "P", 2},          // a miss elsewhere: then Main
                       LookupCase{"X", "Q", "P", 4},
-                      LookupCase{"NONE", "P", "Q", 0}));
+                      LookupCase{"NONE", "P", "Q", 0}),
+    // "X_from_Q_via_P"
+    [](const ::testing::TestParamInfo<LookupCase>& info) {
+      const LookupCase& c = info.param;
+      return std::string(c.name) + "_from_" + c.current + (c.one_shot ? std::string("_via_") + c.one_shot : "");
+    });
 
 TEST(ScopeLookup, OneShotLastsForOneSearch) {
   Table tab;

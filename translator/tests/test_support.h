@@ -22,12 +22,15 @@ namespace kaldo_test {
 
 namespace fs = std::filesystem;
 
-// The screen as a string; key waits are counted, never waited for.
+// The screen as a string, the lines for standard error as another; key
+// waits are counted, never waited for.
 struct FakeConsole : Console {
   std::string out;
+  std::string err;
   int keys = 0;
   void write(const std::string& text) override { out += text; }
   void wait_key() override { ++keys; }
+  void warn(const std::string& line) override { err += line + "\n"; }
 };
 
 inline std::string read_file(const fs::path& path) {
@@ -84,8 +87,9 @@ struct ScopedCwd {
 
 struct RunResult {
   int code = -1;
-  std::string screen;
+  std::string screen;  // standard output
   int keys = 0;
+  std::string errors;  // standard error
 };
 
 // A whole translation in-process, in dir, with a fresh state record.
@@ -99,14 +103,19 @@ inline RunResult run_kaldo(const TempDir& dir, const std::vector<std::string>& a
   r.code = kaldo_run(*state, static_cast<int>(argv.size()), argv.data());
   r.screen = screen.out;
   r.keys = screen.keys;
+  r.errors = screen.err;
   return r;
 }
 
-// Runs build/bin/kaldo in dir with standard input from /dev/null.
+// Runs build/bin/kaldo in dir with standard input from /dev/null; env is
+// put before the command ("TZ=UTC ...").
 inline RunResult run_kaldo_process(const TempDir& dir, const std::string& args,
-                                   const std::string& stdin_file = "/dev/null") {
-  std::string cmd = "cd '" + dir.path.string() + "' && '" KALDO_BIN "' " + args + " < " +
-                    stdin_file + " 2>&1";
+                                   const std::string& stdin_file = "/dev/null",
+                                   const std::string& env = "") {
+  char err_name[] = "/tmp/kaldo_stderr_XXXXXX";
+  int err_fd = ::mkstemp(err_name);
+  std::string cmd = "cd '" + dir.path.string() + "' && " + env + " '" KALDO_BIN "' " + args +
+                    " < " + stdin_file + " 2>'" + err_name + "'";
   RunResult r;
   FILE* p = ::popen(cmd.c_str(), "r");
   char buf[4096];
@@ -114,6 +123,9 @@ inline RunResult run_kaldo_process(const TempDir& dir, const std::string& args,
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.screen.append(buf, n);
   int status = ::pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.errors = read_file(err_name);
+  ::close(err_fd);
+  ::unlink(err_name);
   return r;
 }
 

@@ -1,14 +1,17 @@
 // tmlist: lists a tokenized TREMIC program (.TMA, .TMX) as text and checks
 // the structure of its files.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "detokenizer.h"
+#include "input_file.h"
 #include "keywords.h"
-#include "platform/files.h"
+#include "platform/console.h"
 #include "program_check.h"
+#include "set_check.h"
 #include "state.h"
 #include "sym_reader.h"
 
@@ -18,20 +21,27 @@ constexpr int kSound = 0, kFaulty = 1, kUnreadable = 2;
 
 const char kUsage[] =
     "usage: tmlist [-k KEYWORDS] [-s] NAME\n"
+    "       tmlist --help | -h | --version\n"
     "\n"
     "Lists the tokenized TREMIC program NAME.TMA (and NAME.TMX when it holds\n"
     "records) on standard output, one line per record in the form of a kaldo\n"
     "listing line, and checks the structure of both files: record lengths and\n"
     "CRs, line numbers 10, 20, ... (18000, 18010, ... in NAME.TMX), the\n"
-    "trailer and nothing after it. Faults go to standard error with the file\n"
-    "name and byte offset.\n"
+    "trailer and nothing after it; that the two trailers come from one run;\n"
+    "and, when NAME.SYM exists, its form and that no second page it names\n"
+    "is missing. Faults go to standard error with the file name and byte\n"
+    "offset. The files carry no checksum: a changed byte inside a record's\n"
+    "tokens cannot be seen.\n"
     "\n"
-    "  -k FILE  keyword table to decode with (default KALDO.OVL)\n"
-    "  -s       append the symbol table from NAME.SYM\n"
-    "  --help   this text\n"
+    "  -k FILE    keyword table to decode with (default KALDO.OVL)\n"
+    "  -s         append the symbol table from NAME.SYM (then required)\n"
+    "  --help, -h this text\n"
+    "  --version  the program's version and edition\n"
     "\n"
     "Names are found as kaldo finds them: exact first, then in any letter case.\n"
-    "Exit code: 0 sound files, 1 a fault was found, 2 a file cannot be read.\n";
+    "Exit code: 0 sound files, 1 a fault was found, 2 a file cannot be read\n"
+    "(missing, a folder, a FIFO or other non-regular file, no permission)\n"
+    "or standard output cannot be written.\n";
 
 // Keyword-file diagnostics go to standard error; there is no key wait.
 struct ErrorConsole : Console {
@@ -70,82 +80,115 @@ std::string base_name(const std::string& name) {
   return base;
 }
 
-bool read_whole(const std::string& name, std::string& bytes) {
-  std::FILE* f = std::fopen(dos_resolve(name).c_str(), "rb");
-  if (!f) return false;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+// Reads a file the run needs; present tells whether it exists. False (with
+// the message) when it cannot be read, or is absent and required.
+bool read_needed(const std::string& name, bool required, std::string& bytes, bool& present,
+                 const char* what = "") {
+  std::string reason;
+  InputState state = read_input(name, bytes, reason);
+  present = state != InputState::kAbsent;
+  switch (state) {
+    case InputState::kRead:
+      return true;
+    case InputState::kAbsent:
+      if (!required) return true;
+      reason = "no such file";
+      break;
+    case InputState::kUnreadable:
+      break;
+  }
+  std::fprintf(stderr, "tmlist: cannot read %s%s: %s\n", what, name.c_str(), reason.c_str());
+  return false;
+}
+
+void report(const std::string& file, const FileFault& f) {
+  std::fprintf(stderr, "%s: offset %zu: %s\n", file.c_str(), f.offset, f.text.c_str());
 }
 
 // Lists one program file and reports its faults; returns whether it is sound.
-bool list_program(const Translator& t, const std::string& file, const std::string& bytes,
-                  uint16_t first_line) {
-  ProgramContents p = read_program(bytes, first_line);
+bool list_program(const Translator& t, const std::string& file, const ProgramContents& p) {
   for (const ProgramRecord& r : p.records) {
     // Written as bytes: a NUL from the source must not cut the line.
     std::string line = std::to_string(r.line) + detokenize(t.rw_tab, r.tokens) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
   if (!p.time_text.empty()) std::printf("' built %s\n", p.time_text.c_str());
-  for (const FileFault& f : p.faults)
-    std::fprintf(stderr, "%s: offset %zu: %s\n", file.c_str(), f.offset, f.text.c_str());
+  for (const FileFault& f : p.faults) report(file, f);
   return p.faults.empty();
 }
 
-bool list_symbols(const std::string& file, const std::string& text) {
-  std::vector<int> bad;
-  for (const SymbolRow& row : read_symbol_report(text, bad))
-    std::printf("%s\n", describe_symbol(row).c_str());
-  for (int line : bad) std::fprintf(stderr, "%s: line %d: unreadable symbol row\n", file.c_str(), line);
-  return bad.empty();
+struct FileNames {
+  std::string tma, tmx, sym;
+  explicit FileNames(const std::string& base)
+      : tma(base + ".TMA"), tmx(base + ".TMX"), sym(base + ".SYM") {}
+};
+
+// The faults of the files taken together; whether there were none.
+bool check_set(const FileNames& f, const ProgramContents& first, const ProgramContents& second,
+               const SymbolReport& symbols, bool second_empty) {
+  std::optional<FileFault> fault =
+      second_empty ? lost_second_page(first, symbols.rows, f.sym) : different_runs(first, second, f.tma);
+  if (fault) report(f.tmx, *fault);
+  return !fault;
+}
+
+bool list_symbols(const std::string& file, const SymbolReport& symbols, bool print) {
+  if (print)
+    for (const SymbolRow& row : symbols.rows) std::printf("%s\n", describe_symbol(row).c_str());
+  for (const FileFault& f : symbols.faults) report(file, f);
+  return symbols.faults.empty();
 }
 
 int run(const Options& opt) {
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
-  if (!InStream::open(opt.keywords)) {
-    std::fprintf(stderr, "tmlist: cannot read the keyword file %s\n", opt.keywords.c_str());
-    return kUnreadable;
-  }
+  std::string keyword_bytes;  // read to check the file; ld_tab reads it again
+  bool present;
+  if (!read_needed(opt.keywords, true, keyword_bytes, present, "the keyword file ")) return kUnreadable;
   ld_tab(*t, opt.keywords.c_str());
   bool sound = t->err_count == 0;
 
-  std::string base = base_name(opt.name);
-  std::string tma = base + ".TMA", tmx = base + ".TMX", sym = base + ".SYM";
+  FileNames f(base_name(opt.name));
   std::string first, second, symbols;
-  if (!read_whole(tma, first)) {
-    std::fprintf(stderr, "tmlist: cannot read %s\n", tma.c_str());
+  bool have_symbols = false;
+  // Every file is read before anything is listed; NAME.SYM is checked
+  // whenever it exists, and listed with -s.
+  if (!read_needed(f.tma, true, first, present) || !read_needed(f.tmx, false, second, present) ||
+      !read_needed(f.sym, opt.symbols, symbols, have_symbols))
     return kUnreadable;
-  }
-  sound &= list_program(*t, tma, first, 10);
-  if (read_whole(tmx, second) && !second.empty()) sound &= list_program(*t, tmx, second, 18000);
-  if (opt.symbols) {
-    if (!read_whole(sym, symbols)) {
-      std::fprintf(stderr, "tmlist: cannot read %s\n", sym.c_str());
-      return kUnreadable;
-    }
-    sound &= list_symbols(sym, symbols);
-  }
+  ProgramContents page1 = read_program(first, 10), page2 = read_program(second, 18000);
+  SymbolReport table = have_symbols ? read_symbol_report(symbols) : SymbolReport{};
+
+  sound &= list_program(*t, f.tma, page1);
+  if (!second.empty()) sound &= list_program(*t, f.tmx, page2);
+  sound &= check_set(f, page1, page2, table, second.empty());
+  if (have_symbols) sound &= list_symbols(f.sym, table, opt.symbols);
   return sound ? kSound : kFaulty;
+}
+
+// A listing that could not be written whole (a full disk) is no success.
+int finish(int code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
+  std::fprintf(stderr, "tmlist: cannot write to standard output: %s\n", std::strerror(errno));
+  return kUnreadable;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
-    return kSound;
+    return finish(kSound);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tmlist v.2.01, for the files of KALDO TREMIC pre-processor v.2.01\n"
+                "Edizione %s %s\n", build_time_text().c_str(), build_date_text().c_str());
+    return finish(kSound);
   }
   Options opt;
   if (!parse_options(argc, argv, opt)) {
     std::fputs(kUsage, stderr);
     return kUnreadable;
   }
-  int code = run(opt);
-  std::fflush(stdout);
-  return code;
+  return finish(run(opt));
 }

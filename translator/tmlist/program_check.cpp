@@ -1,10 +1,12 @@
 #include "program_check.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
 
 constexpr uint16_t kSecondPageStart = 18000;
+constexpr std::size_t kMaxRecord = 127;  // the length byte is read as signed
 
 std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
   char text[160];
@@ -14,20 +16,7 @@ std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
 
 uint8_t byte_at(std::string_view bytes, std::size_t i) { return static_cast<uint8_t>(bytes[i]); }
 
-bool is_time_text(std::string_view t) {
-  // Www Mmm dd hh:mm:ss yyyy
-  static const char shape[] = "Aaa Aaa 99 99:99:99 9999";
-  if (t.size() != 24) return false;
-  for (std::size_t i = 0; i < 24; ++i) {
-    char s = shape[i], c = t[i];
-    bool ok = s == '9' ? (c >= '0' && c <= '9')
-              : s == 'A' ? (c >= 'A' && c <= 'Z')
-              : s == 'a' ? (c >= 'a' && c <= 'z')
-                         : c == s;
-    if (!ok) return false;
-  }
-  return true;
-}
+bool is_time_text(std::string_view t) { return time_text_seconds(t).has_value(); }
 
 // The first offset in the block where it differs from a trailer block, or npos.
 std::size_t block_fault(std::string_view block) {
@@ -43,6 +32,7 @@ std::size_t block_fault(std::string_view block) {
 }
 
 void check_trailer(std::string_view bytes, std::size_t at, ProgramContents& out) {
+  out.trailer_at = at;
   std::size_t size = kTrailerBlock * kTrailerBlocks;
   if (bytes.size() - at < size) {
     out.faults.push_back({at, format("trailer cut short: %lu of %lu bytes", bytes.size() - at, size)});
@@ -92,6 +82,8 @@ ProgramContents read_program(std::string_view bytes, uint16_t first_line) {
       pos = resync_after_cr(bytes, pos + 1);
       continue;
     }
+    // Kept as a record all the same: its CR shows whether the length is right.
+    if (len > kMaxRecord) out.faults.push_back({pos, format("record length %lu is over 127", len)});
     if (pos + len > bytes.size()) {
       out.faults.push_back({pos, format("record of %lu bytes runs past the end of the file (%lu bytes left)",
                                         len, bytes.size() - pos)});
@@ -110,4 +102,52 @@ ProgramContents read_program(std::string_view bytes, uint16_t first_line) {
   }
   out.faults.push_back({pos, "trailer missing"});
   return out;
+}
+
+namespace {
+
+// The value of two or four digits at text[at], or -1.
+int digits(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// The index of name in the list of three-letter names, or -1.
+template <std::size_t N>
+int name_index(std::string_view name, const std::array<const char*, N>& names) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// A day count of the proleptic Gregorian calendar: consecutive days get
+// consecutive numbers. Years are counted from March, 400 years early so
+// that none is negative.
+int64_t day_number(int year, int month, int day) {
+  int64_t y = year + 400 - (month < 3 ? 1 : 0);
+  int64_t month_from_march = (month + 9) % 12;
+  return 365 * y + y / 4 - y / 100 + y / 400 + (153 * month_from_march + 2) / 5 + day - 1;
+}
+
+}  // namespace
+
+std::optional<int64_t> time_text_seconds(std::string_view t) {
+  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // Www Mmm dd hh:mm:ss yyyy
+  if (t.size() != 24 || t[3] != ' ' || t[7] != ' ' || t[10] != ' ' || t[13] != ':' || t[16] != ':' ||
+      t[19] != ' ')
+    return std::nullopt;
+  int month = name_index(t.substr(4, 3), kMonths) + 1;
+  int day = digits(t, 8, 2), hour = digits(t, 11, 2), minute = digits(t, 14, 2);
+  int second = digits(t, 17, 2), year = digits(t, 20, 4);
+  if (name_index(t.substr(0, 3), kDays) < 0 || month < 1 || day < 1 || day > 31 || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 || year < 0)
+    return std::nullopt;
+  return ((day_number(year, month, day) * 24 + hour) * 60 + minute) * 60 + second;
 }

@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_fault.h"
 
 constexpr std::size_t kTrailerBlock = 130;
 constexpr std::size_t kTrailerBlocks = 3;
@@ -21,13 +24,9 @@ struct ProgramRecord {
   std::string_view tokens;  // the bytes between the line number and the CR
 };
 
-struct FileFault {
-  std::size_t offset;
-  std::string text;
-};
-
 struct ProgramContents {
   std::vector<ProgramRecord> records;
+  std::size_t trailer_at = std::string_view::npos;  // where the trailer begins
   std::string time_text;  // from the trailer, without its LF; empty without one
   std::vector<FileFault> faults;
 };
@@ -36,3 +35,8 @@ struct ProgramContents {
 // carry first_line (10 for page 1, 18000 for page 2). The records point
 // into bytes.
 ProgramContents read_program(std::string_view bytes, uint16_t first_line);
+
+// The date and time of a trailer's time text "Www Mmm dd hh:mm:ss yyyy" as
+// a count of seconds, for comparing two texts (not a calendar time);
+// nothing when the text is not of that form.
+std::optional<int64_t> time_text_seconds(std::string_view text);

@@ -391,6 +391,8 @@ struct FaultCase {
   std::vector<std::pair<std::string, std::string>> screen_changes;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string status_steps_ok =
     "\nInizializzazione collegamento *************\nFunzione OK\nStato sistema "
     "00000100001100011111\nRichiesta stato del sistema *************\nFunzione OK\nStato "

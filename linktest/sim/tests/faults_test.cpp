@@ -20,6 +20,8 @@ struct FaultCase {
   int delay_ms = 0;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 Faults only(void (*set)(Faults&)) {
   Faults f;
   set(f);
@@ -128,7 +130,7 @@ TEST(FaultInjector, EachPrefixHasItsOwnCount) {
 
 TEST(VanishPoint, NeverWithoutOptions) {
   VanishPoint vanish{Faults{}};
-  for (int i = 0; i < 100; ++i) EXPECT_FALSE(vanish.reached("V"));
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(vanish.reached("V")) << "request " << i + 1;
 }
 
 TEST(VanishPoint, AfterSoManyRequests) {
@@ -146,7 +148,7 @@ TEST(VanishPoint, AtTheFirstRequestWithThePrefix) {
   Faults faults;
   faults.vanish_on = "!E";
   VanishPoint vanish(faults);
-  for (const char* before : {"Z", "!C", "!M0001", "\"E"}) EXPECT_FALSE(vanish.reached(before));
+  for (const char* before : {"Z", "!C", "!M0001", "\"E"}) EXPECT_FALSE(vanish.reached(before)) << before;
   EXPECT_TRUE(vanish.reached("!E"));
 }
 

@@ -33,6 +33,8 @@ struct ParseCase {
   std::string payload;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ParseRequest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseRequest, TakesTheFrameApart) {
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"low_digit_wrong", "\x02\x31\x56\x34\x36\x03"s, true, false, "V"},
         ParseCase{"high_digit_wrong", "\x02\x31\x56\x35\x37\x03"s, true, false, "V"},
         ParseCase{"digits_swapped", "\x02\x31\x56\x36\x35\x03"s, true, false, "V"},
-        ParseCase{"clock_text", "\x02\x31X0112310193" + checksum_digits(frame_checksum('1', "X0112310193")) + "\x03", true, true, "X0112310193"},
+        // cs = 0x02 ^ '1' ^ 'X' (0x6B) ^ the ten digits (0x0B) = 0x60: digits '0' '6'
+        ParseCase{"clock_text", "\x02\x31X0112310193\x30\x36\x03"s, true, true, "X0112310193"},
         ParseCase{"no_payload", "\x02\x31\x33\x30\x03"s, false, false, ""},
         ParseCase{"no_etx", "\x02\x31\x56\x35\x36\x36"s, false, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -25,6 +25,8 @@ struct ReceivedCase {
   std::string line;
 };
 
+void PrintTo(const ReceivedCase& c, std::ostream* os) { *os << c.name; }
+
 class DescribeReceived : public testing::TestWithParam<ReceivedCase> {};
 
 TEST_P(DescribeReceived, HexThenDecoded) {

@@ -163,6 +163,8 @@ struct HostileCase {
   double most_seconds;               // for the whole run
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 // The requests hit by the reply faults: one in the middle of every command,
 // the first of its kind only, so that the next command finds the line sound.
 // Pump 2's enabling goes through: its delivery is hit.

@@ -72,9 +72,12 @@ TEST(Options, ProgramAfterTwoDashesTakesEverythingAfterThem) {
 }
 
 struct BadCase {
+  const char* name;
   std::vector<std::string_view> args;
   std::string message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string too_long(max_reply_data + 1, '1');
 
@@ -92,34 +95,35 @@ TEST_P(BadCommandLine, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadCommandLine,
     testing::Values(
-        BadCase{{"--bogus"}, "unknown option --bogus"},
-        BadCase{{"--card"}, "--card needs a value"},
-        BadCase{{"--silent=yes"}, "--silent takes no value"},
-        BadCase{{"/dev/a", "/dev/b"}, "more than one device given"},
-        BadCase{{"--status", "@@@"}, "--status: expected 4 printable characters, got \"@@@\""},
-        BadCase{{"--card", ""}, "--card: expected 1 to 93 printable characters, got \"\""},
-        BadCase{{"--card", too_long},
+        BadCase{"UnknownOption", {"--bogus"}, "unknown option --bogus"},
+        BadCase{"ValueMissing", {"--card"}, "--card needs a value"},
+        BadCase{"ValueGivenToAFlag", {"--silent=yes"}, "--silent takes no value"},
+        BadCase{"TwoDevices", {"/dev/a", "/dev/b"}, "more than one device given"},
+        BadCase{"StatusTooShort", {"--status", "@@@"}, "--status: expected 4 printable characters, got \"@@@\""},
+        BadCase{"CardEmpty", {"--card", ""}, "--card: expected 1 to 93 printable characters, got \"\""},
+        BadCase{"CardTooLong", {"--card", too_long},
                 "--card: expected 1 to 93 printable characters, got \"" + too_long + "\""},
-        BadCase{{"--keys", "12\x03"}, "--keys: expected 1 to 93 printable characters, got \"12\x03\""},
-        BadCase{{"--card-after", "-1"},
+        BadCase{"KeysUnprintable", {"--keys", "12\x03"}, "--keys: expected 1 to 93 printable characters, got \"12\x03\""},
+        BadCase{"CardAfterNegative", {"--card-after", "-1"},
                 "--card-after: expected a number of polls or \"never\", got \"-1\""},
-        BadCase{{"--keys-after", "2x"},
+        BadCase{"KeysAfterNotANumber", {"--keys-after", "2x"},
                 "--keys-after: expected a number from 0 to 1000000, got \"2x\""},
-        BadCase{{"--pump1-volume", "100000"},
+        BadCase{"VolumeTooLarge", {"--pump1-volume", "100000"},
                 "--pump1-volume: expected a number from 0 to 99999, got \"100000\""},
-        BadCase{{"--pump2-status", "()"},
+        BadCase{"PumpStatusTwoCharacters", {"--pump2-status", "()"},
                 "--pump2-status: expected one printable character, got \"()\""},
-        BadCase{{"--pause", "0"}, "--pause: expected a number from 1 to 60000, got \"0\""},
-        BadCase{{"--vanish-after", "-1"},
+        BadCase{"PauseZero", {"--pause", "0"}, "--pause: expected a number from 1 to 60000, got \"0\""},
+        BadCase{"VanishAfterNegative", {"--vanish-after", "-1"},
                 "--vanish-after: expected a number from 0 to 1000000, got \"-1\""},
-        BadCase{{"--vanish-on", ""},
+        BadCase{"VanishOnEmpty", {"--vanish-on", ""},
                 "--vanish-on: expected 1 to 99 printable characters, got \"\""},
-        BadCase{{"--garbage=1"}, "--garbage takes no value"},
-        BadCase{{"--delay", "0"}, "--delay: expected a number from 1 to 60000, got \"0\""},
-        BadCase{{"--"}, "no program after --"},
-        BadCase{{"/dev/ttyUSB0", "--", "linktest"}, "a device and a program cannot be given together"},
-        BadCase{{"--log", ""}, "--log: expected a file name, got \"\""}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        BadCase{"ValueGivenToGarbage", {"--garbage=1"}, "--garbage takes no value"},
+        BadCase{"DelayZero", {"--delay", "0"}, "--delay: expected a number from 1 to 60000, got \"0\""},
+        BadCase{"NoProgramAfterTwoDashes", {"--"}, "no program after --"},
+        BadCase{"DeviceAndProgram", {"/dev/ttyUSB0", "--", "linktest"},
+                "a device and a program cannot be given together"},
+        BadCase{"LogWithoutName", {"--log", ""}, "--log: expected a file name, got \"\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sim

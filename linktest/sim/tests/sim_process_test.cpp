@@ -219,7 +219,13 @@ void expect_line_gone(int fd) {
   char byte;
   const ssize_t got = read(fd, &byte, 1);
   EXPECT_TRUE(got == 0 || (got < 0 && errno == EIO)) << got;
-  EXPECT_EQ(write(fd, status_request.data(), status_request.size()), -1);
+  // The hang-up that the poll reports may still be finishing on another core.
+  const auto give_up = std::chrono::steady_clock::now() + 1s;
+  ssize_t written = 0;
+  while ((written = write(fd, status_request.data(), status_request.size())) >= 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(written, -1);
 }
 
 TEST(SimProgram, VanishesAtTheChosenRequest) {
@@ -243,7 +249,7 @@ TEST(SimProgram, VanishesAtTheChosenRequest) {
     const int fd = open_far_end(run.far_end);
     ASSERT_GE(fd, 0);
     for (const std::string& request : c.answered)
-      EXPECT_EQ(transact(fd, request), request == card_start ? ack_reply : status_reply);
+      EXPECT_EQ(transact(fd, request), request == card_start ? ack_reply : status_reply) << request;
     ASSERT_EQ(write(fd, c.last.data(), c.last.size()), static_cast<ssize_t>(c.last.size()));
     expect_line_gone(fd);
     close(fd);

@@ -24,6 +24,8 @@ struct Dialogue {
   std::vector<Exchange> exchanges;
 };
 
+void PrintTo(const Dialogue& c, std::ostream* os) { *os << c.name; }
+
 Scenario test_scenario() {
   Scenario s;
   s.status = "@AC_";

@@ -1,0 +1,2 @@
+" TREMIC sources (.TME) and the files they include (.TMC), in any letter case.
+autocmd BufNewFile,BufRead *.[Tt][Mm][Ee],*.[Tt][Mm][Cc] setfiletype tremic

@@ -1,0 +1,36 @@
+// Diagnostics in the form compilers use, so that editors and build tools
+// can jump to them: "FILE:LINE:COLUMN: error: TEXT [N]", or
+// "kaldo: error: TEXT [N]" for an error that has no place in a source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Translator;
+
+// Where an error raised now stands: the file as it can be opened from the
+// folder kaldo was started in, its physical line and the 1-based column.
+struct SourcePlace {
+  std::string file;
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+// The place of error er_cod raised now: none for the errors that concern
+// no source line (command line, keyword file, outputs), nor before pass 1
+// reads a line.
+std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod);
+
+// The line, without its newline, for error er_cod raised now; TEXT is
+// the message as the screen shows it, with its detail when there is one.
+std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view detail);
+
+// Takes --diagnostics=FORMAT out of args (the last one given wins), else
+// reads the format from env (KALDO_DIAGNOSTICS), and sets t.gnu_diagnostics.
+// The one format is "gnu"; another value is refused with a message on
+// standard error (false: the run must end before anything is read).
+bool take_diagnostics_option(Translator& t, std::vector<const char*>& args, const char* env);

@@ -1,0 +1,435 @@
+// kaldo as a user meets it from a shell, a Makefile and CI: help and
+// version, reproducible files, a full disk, an interrupted run, inputs that
+// are not regular files, the installed tree, the README's Makefile.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "expected_messages.h"
+#include "test_support.h"
+
+namespace {
+
+using kaldo_test::read_file;
+using kaldo_test::RunResult;
+using kaldo_test::run_kaldo_process;
+using kaldo_test::TempDir;
+using kaldo_test::write_file;
+namespace fs = std::filesystem;
+
+fs::path examples() { return fs::path(KALDO_SOURCE_DIR) / "examples"; }
+
+void copy_example(const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(examples())) fs::copy_file(e.path(), to / e.path().filename());
+}
+
+std::size_t entries(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// The exit status of a shell command run in dir, with its output.
+int shell(const fs::path& dir, const std::string& command, std::string* output = nullptr) {
+  std::string cmd = "cd '" + dir.string() + "' && " + command + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  std::string out;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---- Help and version --------------------------------------------------
+
+class InformativeOption : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InformativeOption, PrintsOnStandardOutputCreatesNothingAndEndsWithZero) {
+  TempDir dir;
+  RunResult r = run_kaldo_process(dir, GetParam());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(entries(dir.path), 0u);
+  EXPECT_EQ(r.screen.find("KALDO TREMIC"), std::string::npos);  // no banner
+  if (std::string(GetParam()) == "--version") {
+    EXPECT_EQ(r.screen.rfind("kaldo 2.01\nEdizione ", 0), 0u) << r.screen;
+    RunResult banner = run_kaldo_process(dir, "");
+    std::size_t at = banner.screen.find("Edizione ");
+    EXPECT_EQ(r.screen.substr(11), banner.screen.substr(at, banner.screen.find('\n', at) + 1 - at));
+  } else {
+    for (const char* word : {"usage: kaldo NAME [/l | /s]", "/l", "/s", "KALDO_OVL",
+                             "SOURCE_DATE_EPOCH", "NAME.TMA", "NAME.TMX", "NAME.SYM", "NAME.TXT"})
+      EXPECT_NE(r.screen.find(word), std::string::npos) << word;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, InformativeOption, ::testing::Values("--help", "-h", "--version"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Help" : info.index == 1 ? "H" : "Version");
+                         });
+
+// ---- Reproducible output -----------------------------------------------
+
+TEST(Reproducible, SameSourceDateEpochGivesIdenticalFilesAtAnotherTimeAndZone) {
+  TempDir first, second;
+  const std::string stamp = "#DECLCONST\nBuilt$ \"STAMP\"\n#END\n#CODE\nPRINT Built\n#PAGE\nPRINT Built\n#END\n";
+  for (const TempDir* d : {&first, &second}) {
+    copy_example(d->path);
+    d->write("STAMPED.TME", stamp);
+  }
+  const std::string epoch = "SOURCE_DATE_EPOCH=1717974302 ";  // Sun Jun 09 23:05:02 2024 UTC
+  for (const char* prog : {"PUMP /s", "STAMPED /s"})
+    ASSERT_EQ(run_kaldo_process(first, prog, "/dev/null", epoch + "TZ=UTC").code, 0) << prog;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (const char* prog : {"PUMP /s", "STAMPED /s"})
+    ASSERT_EQ(run_kaldo_process(second, prog, "/dev/null", epoch + "TZ=Asia/Tokyo").code, 0) << prog;
+  for (const char* name : {"PUMP.TMA", "PUMP.TMX", "PUMP.SYM", "PUMP.TXT", "STAMPED.TMA",
+                           "STAMPED.TMX", "STAMPED.SYM", "STAMPED.TXT"})
+    EXPECT_EQ(first.read(name), second.read(name)) << name;
+  std::string tma = first.read("STAMPED.TMA");
+  EXPECT_NE(tma.find("\"Sun Jun 09 23:05:02 2024\""), std::string::npos);
+  EXPECT_EQ(tma.substr(tma.size() - 390 + 11, 25), "Sun Jun 09 23:05:02 2024\n");
+}
+
+TEST(Reproducible, InvalidSourceDateEpochIsRefusedBeforeAnyFile) {
+  TempDir dir;
+  copy_example(dir.path);
+  std::size_t before = entries(dir.path);
+  RunResult r = run_kaldo_process(dir, "PUMP /l", "/dev/null", "SOURCE_DATE_EPOCH=tomorrow");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.errors.find("SOURCE_DATE_EPOCH=\"tomorrow\""), std::string::npos) << r.errors;
+  EXPECT_EQ(entries(dir.path), before);
+}
+
+// ---- A full disk ---------------------------------------------------------
+
+// A 64 KiB tmpfs, filled up after the example was put in it.
+struct FullDisk : ::testing::Test {
+  TempDir dir;
+  fs::path mount_point = dir.path / "small";
+  bool mounted = false;
+  void SetUp() override {
+    fs::create_directory(mount_point);
+    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted = true;
+    copy_example(mount_point);
+    int fd = ::open((mount_point / "FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+    char block[512] = {};
+    while (::write(fd, block, sizeof block) > 0) {
+    }
+    ::close(fd);
+  }
+  void TearDown() override {
+    if (mounted) ::umount(mount_point.c_str());
+  }
+};
+
+TEST_F(FullDisk, WritesThatFailAreNumberedErrorsAndExitOne) {
+  std::string out;
+  int code = shell(mount_point, "'" KALDO_BIN "' PUMP /l </dev/null", &out);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find(kaldo_test::message(40) + ": PUMP.TMA: No space left on device\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("errori totali 0"), std::string::npos);
+  EXPECT_NE(out.find("Errori - premere un tasto per proseguire"), std::string::npos);
+}
+
+// ---- An interrupted run --------------------------------------------------
+
+// A program of 3000 lines between some 30 MB of comment lines, so that a
+// run with /s takes long enough to be interrupted in its middle.
+void write_long_program(const fs::path& file) {
+  std::string comments;
+  for (int i = 0; i < 100; ++i) comments += "' a comment line that makes the run long enough to stop\n";
+  std::string text = "#CODE\n#CODE\n";
+  for (int i = 0; i < 3000; ++i) text += "PRINT " + std::to_string(i) + "\n" + comments;
+  text += "#END\n";
+  write_file(file, text);
+}
+
+pid_t start_kaldo(const fs::path& dir, const char* name, const char* option) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.c_str());
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execl(KALDO_BIN, KALDO_BIN, name, option, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+class Interrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, LeavesNoProgramFileAndEndsAsTheSignalSays) {
+  const int sig = GetParam();
+  TempDir dir;
+  copy_example(dir.path);
+  write_long_program(dir.path / "LONG.TME");
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 3 && !interrupted; ++attempt) {
+    pid_t pid = start_kaldo(dir.path, "LONG", "/s");
+    // The listing has had its first block written: the run is in pass 2.
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      std::error_code ec;
+      if (fs::file_size(dir.path / "LONG.TXT", ec) > 0 && !ec) {
+        ::kill(pid, sig);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    interrupted = WIFSIGNALED(status);
+    if (interrupted) {
+      EXPECT_EQ(WTERMSIG(status), sig);  // a shell shows 128 + sig
+    }
+  }
+  ASSERT_TRUE(interrupted) << "every run ended before it could be interrupted";
+  for (const char* name : {"LONG.TMA", "LONG.TMX", "LONG.TXT", "LONG.SYM"})
+    EXPECT_FALSE(fs::exists(dir.path / name)) << name;
+  std::string out;
+  EXPECT_NE(shell(dir.path, "'" TMLIST_BIN "' LONG", &out), 0) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Interrupted, ARunThatEndsWithErrorsKeepsItsFiles) {
+  TempDir dir;
+  copy_example(dir.path);
+  dir.write("BAD.TME", "#CODE\n#CODE\nPRINT Nobody\n#END\n");
+  RunResult r = run_kaldo_process(dir, "BAD /l");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(dir.read("BAD.TMA").size(), 5u + 390u);
+  EXPECT_NE(dir.read("BAD.TXT").find("identificatore non dichiarato"), std::string::npos);
+}
+
+// Interrupted at the key prompt, a run that ended with errors (the whole
+// run, or one ended by a fatal error) keeps what it wrote.
+class InterruptedAtThePrompt : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InterruptedAtThePrompt, KeepsTheFilesOfTheRun) {
+  TempDir dir;
+  copy_example(dir.path);
+  dir.write("BAD.TME", GetParam());
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.path.c_str());
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::execl(KALDO_BIN, KALDO_BIN, "BAD", "/l", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // The key wait reads standard input, which stays open and silent.
+  std::string screen;
+  char buf[4096];
+  ssize_t n;
+  while (screen.find("premere un tasto") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0)
+    screen.append(buf, static_cast<std::size_t>(n));
+  ASSERT_NE(screen.find("Errori - premere un tasto per proseguire\n"), std::string::npos) << screen;
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(in[1]);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_GE(dir.read("BAD.TMA").size(), 5u);
+  EXPECT_NE(dir.read("BAD.TXT").find("Errore: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, InterruptedAtThePrompt,
+    ::testing::Values("#CODE\n#CODE\nPRINT Nobody\n#END\n",
+                      // K is declared after the IF: in pass 2 the IF is true and the
+                      // missing file ends the run after one record.
+                      "#CODE\n#CODE\nPRINT\n#IF K\n#INCLUDE \"NONE.TMC\"\n#ENDIF\n"
+                      "#DECLCONST\nK = _1\n#END\n#END\n"),
+    [](const auto& info) { return std::string(info.index == 0 ? "WithErrors" : "EndedByAFatalError"); });
+
+// ---- Inputs that are not regular files -----------------------------------
+
+struct FifoCase {
+  const char* name;
+  const char* fifo;  // the input made a FIFO without a writer
+  int error;
+};
+
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.name; }
+
+class FifoInput : public ::testing::TestWithParam<FifoCase> {};
+
+TEST_P(FifoInput, IsRefusedAtOnce) {
+  const FifoCase& c = GetParam();
+  TempDir dir;
+  copy_example(dir.path);
+  fs::remove(dir.path / c.fifo);
+  ASSERT_EQ(::mkfifo((dir.path / c.fifo).c_str(), 0644), 0);
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = run_kaldo_process(dir, "PUMP", "/dev/null", "timeout 20");
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find(kaldo_test::message(c.error) + "\n\n"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.errors, std::string("kaldo: ") + c.fifo + ": cannot open: not a regular file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FifoInput,
+    ::testing::Values(FifoCase{"Source", "PUMP.TME", 2}, FifoCase{"IncludedFile", "PUMPDEFS.TMC", 28},
+                      FifoCase{"KeywordFile", "KALDO.OVL", 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The same exit code with and without a listing -----------------------
+
+TEST(ListingLine, TwentyKeywordsOnALineExitZeroWithAndWithoutListing) {
+  TempDir dir;
+  copy_example(dir.path);
+  std::string line;
+  for (int i = 0; i < 20; ++i) line += "PRINT ";
+  dir.write("WIDE.TME", "#CODE\n#CODE\n" + line + "\n#END\n");
+  for (const char* args : {"WIDE", "WIDE /l"}) {
+    RunResult r = run_kaldo_process(dir, args);
+    EXPECT_EQ(r.code, 0) << args << r.screen;
+  }
+  std::string listed = "10";
+  for (int i = 0; i < 20; ++i) listed += " PRINT ";
+  EXPECT_EQ(dir.read("WIDE.TXT"), listed + "\r\n");
+}
+
+// ---- The renumbered errors carry their heading ---------------------------
+
+struct HeadingCase {
+  const char* name;
+  std::string source;
+  int line;  // the source line of the fault
+  int error;
+};
+
+void PrintTo(const HeadingCase& c, std::ostream* os) { *os << c.name; }
+
+std::string declarations(int count) {
+  std::string s = "#DECLVAR\n";
+  for (int i = 0; i < count; ++i) s += "V" + std::to_string(i) + "\n";
+  return s;
+}
+
+class RenumberedError : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(RenumberedError, ShowsFileLineAndTextOnScreenAndInTheListing) {
+  const HeadingCase& c = GetParam();
+  TempDir dir;
+  copy_example(dir.path);
+  dir.write("PROG.TME", c.source);
+  RunResult r = run_kaldo_process(dir, "PROG /l");
+  EXPECT_EQ(r.code, 1);
+  std::string screen = r.screen;
+  std::size_t heading = screen.find("\nPROG.TME " + std::to_string(c.line) + ": ");
+  ASSERT_NE(heading, std::string::npos) << screen;
+  std::size_t message = screen.find("Errore: ", heading);
+  ASSERT_NE(message, std::string::npos) << screen;
+  const std::string expected = "Errore: " + kaldo_test::message(c.error) + "\n\n";
+  EXPECT_EQ(screen.compare(message, expected.size(), expected), 0) << screen;
+  EXPECT_NE(screen.find("\n->", heading), std::string::npos);
+  std::string listing = dir.read("PROG.TXT");
+  EXPECT_NE(listing.find("\r\nlinea "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\r\n>> "), std::string::npos) << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, RenumberedError,
+    ::testing::Values(
+        HeadingCase{"LineTooLong34", "#CODE\n#CODE\nPRINT " + std::string(600, '1') + "\n#END\n", 3, 34},
+        HeadingCase{"StringTooLong35", "#CODE\n#CODE\nPRINT \"" + std::string(130, 's') + "\"\n#END\n", 3, 35},
+        HeadingCase{"NumberTooLong36", "#CODE\n#CODE\nPRINT _" + std::string(40, '0') + "1\n#END\n", 3, 36},
+        HeadingCase{"RecordTooLong37", "#CODE\n#CODE\nPRINT " + std::string(130, '7') + "\n#END\n", 3, 37},
+        // The 400th name, on line 402, fills the table.
+        HeadingCase{"SymbolTableFull38", "#CODE\n" + declarations(400) + "#END\n#END\n", 402, 38},
+        HeadingCase{"IdentifierExpected39", "#CODE\n#CODE\n#PROC\n#END\n", 3, 39}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The installed tree ------------------------------------------------
+
+TEST(InstalledTree, WorksFromAnEmptyFolderAndWhenMoved) {
+  TempDir root;
+  std::string out;
+  ASSERT_EQ(shell(root.path, "'" CMAKE_COMMAND "' --install '" BUILD_DIR "' --prefix inst", &out), 0) << out;
+  fs::rename(root.path / "inst", root.path / "moved");
+  fs::path work = root.path / "work";
+  fs::create_directory(work);
+  for (const char* name : {"PUMP.TME", "PUMPDEFS.TMC", "DISPLAY.TMC"})
+    fs::copy_file(root.path / "moved/share/kaldo/example" / name, work / name);
+  int code = shell(work, "env -u KALDO_OVL ../moved/bin/kaldo PUMP /l </dev/null", &out);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("errori totali 0"), std::string::npos) << out;
+  EXPECT_EQ(shell(work, "../moved/bin/tmlist -k ../moved/share/kaldo/KALDO.OVL PUMP >/dev/null"), 0);
+
+  fs::path empty = root.path / "empty";
+  fs::create_directory(empty);
+  code = shell(empty, "env -u KALDO_OVL ../moved/bin/kaldo ../work/PUMP </dev/null", &out);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(entries(empty), 0u);
+}
+
+// ---- The README: the first program and a Makefile ------------------------
+
+// The fenced block of the README that follows the line marker.
+std::string readme_block(const std::string& marker) {
+  std::string readme = read_file(fs::path(KALDO_SOURCE_DIR) / ".." / "README.md");
+  std::size_t at = readme.find(marker);
+  if (at == std::string::npos) return {};
+  std::size_t open = readme.find("```", at);
+  std::size_t start = readme.find('\n', open) + 1;
+  std::size_t close = readme.find("\n```", start);
+  return readme.substr(start, close + 1 - start);
+}
+
+TEST(Readme, QuickStartProgramAndMakefileWork) {
+  std::string program = readme_block("<!-- quick start: HELLO.TME -->");
+  std::string makefile = readme_block("<!-- quick start: Makefile -->");
+  ASSERT_FALSE(program.empty());
+  ASSERT_NE(makefile.find(".DELETE_ON_ERROR:"), std::string::npos) << makefile;
+  ASSERT_NE(makefile.find("\t$(KALDO) $* /l </dev/null"), std::string::npos) << makefile;
+  TempDir dir;
+  fs::create_directory(dir.path / "src");
+  dir.write("src/HELLO.TME", program);
+  fs::copy_file(examples() / "KALDO.OVL", dir.path / "src" / "KALDO.OVL");
+  dir.write("Makefile", makefile);
+  std::string out;
+  const std::string make = "make KALDO='" KALDO_BIN "'";
+  ASSERT_EQ(shell(dir.path, make, &out), 0) << out;
+  EXPECT_EQ(dir.read("src/HELLO.TMA").substr(0, 11), std::string("\x0b\x0a\x00\x80\"CIAO\"\x0d", 11));
+  EXPECT_TRUE(dir.exists("src/HELLO.TXT"));
+  EXPECT_EQ(shell(dir.path, make + " -q"), 0);  // up to date
+
+  // A source with errors: make fails and removes what the run wrote.
+  std::string broken = program;
+  broken.insert(broken.rfind("#END"), "PRINT Nobody\n");
+  dir.write("src/HELLO.TME", broken);
+  // Newer than the outputs even when both fall in the same clock tick.
+  fs::last_write_time(dir.path / "src/HELLO.TME",
+                      fs::last_write_time(dir.path / "src/HELLO.TMA") + std::chrono::seconds(2));
+  EXPECT_NE(shell(dir.path, make, &out), 0);
+  EXPECT_FALSE(dir.exists("src/HELLO.TMA")) << out;
+}
+
+}  // namespace
