@@ -13,12 +13,12 @@ constexpr std::int32_t send_budget_ms = 200;
 constexpr std::int32_t first_byte_budget_ms = 300;
 // More than any reply frame: a terminal that keeps talking cannot hold us here.
 constexpr int discard_limit = 256;
-// How long the line must stay quiet after a failed transaction. 25 ms is
+// How long the line must stay quiet after a failed transaction. 20 ms is
 // longer than the gaps in a reply (a character takes 2 ms at 4800 baud; USB
 // adapters deliver in bursts some 16 ms apart) and keeps a silent terminal's
 // run within a tenth of its time-outs; a terminal seen answering late
 // gets the first-byte wait again for its stale reply to come and go.
-constexpr std::int32_t quiet_ms = 25;
+constexpr std::int32_t quiet_ms = 20;
 constexpr std::int32_t quiet_after_late_replies_ms = 300;
 constexpr std::int32_t settle_limit_ms = 2000;
 

@@ -42,7 +42,7 @@ std::uint8_t line_status(std::int16_t index);
 int discard_input(std::int16_t index);
 
 // After a failed transaction: drops whatever arrives until the line has been
-// quiet for 25 ms (300 ms once late replies have been seen), for at most 2 s,
+// quiet for 20 ms (300 ms once late replies have been seen), for at most 2 s,
 // so that the rest of a late or broken reply cannot pair with the next request.
 // Bytes that come after the line was found empty are a late reply.
 void settle_line(std::int16_t index);

@@ -13,8 +13,8 @@
 namespace {
 
 const std::string ack_reply_from_1("\x02\x31\x06\x30\x35\x30\x03", 7);
-// After a failed transaction the line is given 25 ms (25 polls here) to fall quiet.
-const std::string settle_polls(25, '3');
+// After a failed transaction the line is given 20 ms (20 polls here) to fall quiet.
+const std::string settle_polls(20, '3');
 
 class FramesTest : public ::testing::Test {
  protected:

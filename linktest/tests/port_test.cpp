@@ -186,7 +186,7 @@ TEST_F(PortTest, SettleDropsWhatArrivesUntilTheLineIsQuiet) {
   settle_line(0);
   EXPECT_TRUE(line.incoming.empty());
   EXPECT_EQ(line.count('2'), 15);
-  EXPECT_EQ(clock.now, 15 + 25);  // quiet for 25 ms after the last byte
+  EXPECT_EQ(clock.now, 15 + 20);  // quiet for 20 ms after the last byte
   EXPECT_FALSE(link_state().late_replies_seen);
 }
 
@@ -198,9 +198,9 @@ TEST_F(PortTest, BytesComingAfterTheLineWasQuietAreALateReply) {
   EXPECT_EQ(clock.now, 10 + 4 + 300);  // and the line must now stay quiet 300 ms
 }
 
-TEST_F(PortTest, SettleOnAQuietLineTakes25ms) {
+TEST_F(PortTest, SettleOnAQuietLineTakes20ms) {
   settle_line(0);
-  EXPECT_EQ(clock.now, 25);
+  EXPECT_EQ(clock.now, 20);
   EXPECT_EQ(line.count('2'), 0);
 }
 
