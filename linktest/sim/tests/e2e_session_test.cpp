@@ -171,6 +171,8 @@ TEST(LinktestAgainstSim, SilentTerminal) {
   EXPECT_EQ(count_lines_with(s.sim_log, " tx none [fault: silent]"),
             fixture_lines("silent_terminal.requests").size());
   EXPECT_EQ(count_lines_with(s.sim_log, " tx 02"), 0u);
+  // 79 time-outs of 300 ms, and at most a tenth more for the waits between them.
+  EXPECT_LE(s.seconds, 79 * 0.3 * 1.1);
   std::cout << "silent terminal session: " << s.seconds << " s\n";
   RecordProperty("silent_terminal_seconds", std::to_string(s.seconds));
 }
