@@ -1,6 +1,9 @@
 #include "port.h"
 
+#include <string_view>
+
 #include "link_state.h"
+#include "trace.h"
 
 Regs in_regs;
 Regs out_regs;
@@ -74,6 +77,30 @@ std::uint8_t line_format(std::int16_t speed) {
   }
 }
 
+// Bytes dropped from the line, written to the trace as one line.
+class Dropped {
+ public:
+  Dropped() = default;
+  Dropped(const Dropped&) = delete;
+  Dropped& operator=(const Dropped&) = delete;
+  ~Dropped() {
+    if (total_ > 0 && tracing())
+      trace_dropped(std::string_view(bytes_, static_cast<std::size_t>(kept_)), total_ > kept_);
+  }
+  // Receives one byte and forgets it.
+  void drop(std::int16_t index) {
+    int14(bios::receive_char, static_cast<std::uint16_t>(index));
+    if (kept_ < static_cast<int>(sizeof bytes_)) bytes_[kept_++] = static_cast<char>(out_regs.al);
+    ++total_;
+  }
+  int total() const { return total_; }
+
+ private:
+  char bytes_[256];
+  int kept_ = 0;
+  int total_ = 0;
+};
+
 }  // namespace
 
 std::int16_t port_init(std::int16_t port, std::int16_t speed) {
@@ -117,12 +144,10 @@ std::uint8_t line_status(std::int16_t index) {
 }
 
 int discard_input(std::int16_t index) {
-  int dropped = 0;
-  while (dropped < discard_limit && (line_status(index) & bios::data_ready)) {
-    int14(bios::receive_char, static_cast<std::uint16_t>(index));
-    ++dropped;
-  }
-  return dropped;
+  Dropped dropped;
+  while (dropped.total() < discard_limit && (line_status(index) & bios::data_ready))
+    dropped.drop(index);
+  return dropped.total();
 }
 
 // Bytes that arrive once the line was found empty are a reply come late.
@@ -132,12 +157,13 @@ void settle_line(std::int16_t index) {
   auto quiet = [&state] { return state.late_replies_seen ? quiet_after_late_replies_ms : quiet_ms; };
   std::int32_t quiet_until = deadline_ms(quiet());
   bool found_empty = false;
+  Dropped dropped;
   while (!deadline_passed(quiet_until) && !deadline_passed(give_up)) {
     if (!(line_status(index) & bios::data_ready)) {
       found_empty = true;
       continue;
     }
-    int14(bios::receive_char, static_cast<std::uint16_t>(index));
+    dropped.drop(index);
     if (found_empty) state.late_replies_seen = true;
     quiet_until = deadline_ms(quiet());
   }

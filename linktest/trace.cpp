@@ -104,3 +104,10 @@ void trace_reply(const CollectedReply& reply) {
     line += " incomplete";
   finish(line, reply.error, reply.result);
 }
+
+void trace_dropped(std::string_view bytes, bool cut) {
+  if (!tracing()) return;
+  std::string line = line_start("RX", bytes, cut);
+  line += " dropped";
+  link_state().trace->write_line(line);
+}

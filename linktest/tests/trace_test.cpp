@@ -75,6 +75,15 @@ TEST_F(TraceTest, SilentTerminalStampedWhenTheWaitEnds) {
   EXPECT_EQ(sink.lines[1], "1542 RX - | incomplete error=time-out result=-3");
 }
 
+TEST_F(TraceTest, DroppedBytesAreTracedOnALineOfTheirOwn) {
+  line.ms_per_status = 1;
+  line.queue("\x06\x30\x35");  // the rest of a late reply, waiting before the request
+  transact_with_reply(std::string("\x02\x31\x06\x30\x35\x30\x03"));
+  ASSERT_EQ(sink.lines.size(), 3u);
+  EXPECT_EQ(sink.lines[0], "1238 RX 06 30 35 | dropped");
+  EXPECT_EQ(sink.lines[1].substr(4, 4), " TX ");
+}
+
 TEST_F(TraceTest, PayloadAtItsLimitIsTracedAsSentWithNoReply) {
   EXPECT_EQ(transact_with_reply("", "VV", 2), -2);
   EXPECT_EQ(sink.lines, (std::vector<std::string>{
