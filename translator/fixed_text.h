@@ -35,7 +35,7 @@ class Text {
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;
     std::size_t n = s.size() < room ? s.size() : room;
-    std::memcpy(buf_ + len_, s.data(), n);
+    if (n != 0) std::memcpy(buf_ + len_, s.data(), n);  // an empty view may hold no pointer
     len_ += n;
     buf_[len_] = '\0';
     return n == s.size();

@@ -54,6 +54,7 @@ bool is_ignored_line(const char* line) {
 char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (same_name(a, b)) return true;  // the usual case: spelled as in the file
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (fold_case(a[i]) != fold_case(b[i])) return false;
@@ -117,11 +118,9 @@ int ld_tab(Translator& t, const char* file_to_read) {
 
 namespace {
 
-uint32_t folded_hash(std::string_view name) { return name_hash(name, fold_case); }
-
 // The slot of the first entry spelled like name in any letter case.
-std::size_t keyword_slot(const Translator& t, std::string_view name) {
-  return t.keyword_index.slot_for(folded_hash(name), [&](int16_t entry) {
+std::size_t keyword_slot(const Translator& t, std::string_view name, uint32_t hash) {
+  return t.keyword_index.slot_for(hash, [&](int16_t entry) {
     return equal_ignoring_case(t.rw_tab[entry].id.view(), name);
   });
 }
@@ -132,17 +131,21 @@ void update_keyword_index(Translator& t) {
   TableIndex<512>& index = t.keyword_index;
   while (index.indexed < kMaxKeywords && !t.rw_tab[index.indexed + 1].id.empty()) {
     int16_t entry = ++index.indexed;
-    std::size_t slot = keyword_slot(t, t.rw_tab[entry].id.view());
-    if (index.slots[slot] == 0) index.slots[slot] = entry;
+    std::string_view name = t.rw_tab[entry].id.view();
+    uint32_t hash = name_hash(name);
+    std::size_t slot = keyword_slot(t, name, hash);
+    if (index.slots[slot] == 0) index.fill_slot(slot, entry, hash);
   }
 }
 
 }  // namespace
 
-int srch_rw(Translator& t) {
+int srch_rw(Translator& t) { return srch_rw(t, name_hash(t.token.view())); }
+
+int srch_rw(Translator& t, uint32_t token_hash) {
   update_keyword_index(t);
   if (t.token.empty()) return 0;  // no entry has an empty id in the table's span
-  return t.keyword_index.slots[keyword_slot(t, t.token.view())];
+  return t.keyword_index.slots[keyword_slot(t, t.token.view(), token_hash)];
 }
 
 void disp_tab1(Translator& t, int n_lin) {

@@ -29,6 +29,8 @@ int16_t konst(Translator& t, const char*& pointer);
 // Index (1..199) of the keyword equal to token ignoring letter case, or 0:
 // the first such entry of the table, found through its hash index.
 int srch_rw(Translator& t);
+// The same, given name_hash(token) (table_index.h).
+int srch_rw(Translator& t, uint32_t token_hash);
 
 // Screen dump of entries 1 .. n_lin - 1.
 void disp_tab1(Translator& t, int n_lin);

@@ -1,11 +1,9 @@
 #include "lexer.h"
 
+#include <cstring>
+
 #include "diagnostics.h"
 #include "state.h"
-
-bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 namespace {
 
@@ -18,13 +16,13 @@ bool read_into_line(Translator& t, bool* cut) {
   std::string_view text = t.inp_fp->read_line();
   if (text.empty()) return false;
   bool has_newline = text.back() == '\n';
-  if (has_newline) text.remove_suffix(1);
   std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
-  if (text.size() > room) {
-    *cut = true;
-    text = text.substr(0, room);
+  if (text.size() - has_newline <= room) {  // the usual case: it fits, newline and all
+    t.line.append(text);
+    return true;
   }
-  t.line.append(text);
+  *cut = true;
+  t.line.append(text.substr(0, room));
   if (has_newline) t.line.push_back('\n');
   return true;
 }
@@ -84,56 +82,63 @@ signed char get_char(Translator& t) {
 }
 
 signed char sbircia_char(const Translator& t) {
-  std::size_t i = t.source;
-  while (is_blank(t.line[i])) ++i;
-  return static_cast<signed char>(t.line[i]);
+  const char* text = t.line.c_str();
+  std::size_t i = t.source < t.line.size() ? t.source : t.line.size();
+  while (kCharClass[static_cast<unsigned char>(text[i])] & kClassBlank) ++i;  // the terminator ends it
+  return static_cast<signed char>(text[i]);
 }
 
 namespace {
 
-bool at_newline(const Translator& t) { return t.next_ch == '\n' || at_end_of_text(t); }
+// Puts the cursor on position pos of the line (at most its end, where the
+// terminator stands).
+void move_to(Translator& t, std::size_t pos) {
+  t.source = pos;
+  t.next_ch = static_cast<signed char>(t.line.c_str()[pos]);
+}
 
+// The class of the byte at pos; the line's terminator is of no class, so a
+// scan over a class stops at the end of the text.
+uint8_t class_at(const char* text, std::size_t pos) {
+  return kCharClass[static_cast<unsigned char>(text[pos])];
+}
+
+// A string constant from the opening quote at the cursor: the characters
+// up to the closing quote, at most kMaxStringText of them kept.
 void read_string(Translator& t) {
-  bool cut = false;
   t.token_start = t.source;
+  const char* text = t.line.c_str();
+  std::size_t size = t.line.size();
+  std::size_t first = t.source + 1;
+  std::size_t end = first;
+  while (end < size && text[end] != '"' && text[end] != '\n') ++end;
+  std::size_t length = end - first;
+  bool cut = length > static_cast<std::size_t>(kMaxStringText);
   t.token.assign("\"");
-  get_char(t);
-  while (t.next_ch != '"') {
-    if (at_newline(t)) {
-      error(t, kErrUnterminatedString);
-      if (cut) error(t, kErrStringTooLong);
-      return;
-    }
-    if (t.token.size() < 1 + static_cast<std::size_t>(kMaxStringText))
-      t.token.push_back(t.next_ch);
-    else
-      cut = true;
-    get_char(t);
+  t.token.append(std::string_view(text + first, cut ? kMaxStringText : length));
+  if (end == size || text[end] == '\n') {
+    move_to(t, end);
+    error(t, kErrUnterminatedString);
+    if (cut) error(t, kErrStringTooLong);
+    return;
   }
-  get_char(t);
+  move_to(t, end + 1);
   t.token.push_back('"');
   t.tok_nam.assign("\"");
   t.tok_cod = TK_STRING;
   if (cut) error(t, kErrStringTooLong);
 }
 
-// Puts the cursor on position pos of the line.
-void move_to(Translator& t, std::size_t pos) {
-  t.source = pos;
-  t.next_ch = static_cast<signed char>(t.line[pos]);
-}
-
-bool may_be_directive(char first) { return std::string_view("CDEIPp").find(first) != std::string_view::npos; }
-
-void read_identifier(Translator& t) {
-  std::string_view text = t.line.view();
-  std::size_t end = t.source;
-  while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) ++end;
-  std::size_t length = end - t.source;
-  t.token_start = t.source;
-  t.token.assign(text.substr(t.source, length < kMaxIdent ? length : kMaxIdent));
+// The identifier that starts at start; the cursor moves past it.
+void read_identifier(Translator& t, std::size_t start) {
+  const char* text = t.line.c_str();
+  std::size_t end = start + 1;
+  while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
+  std::size_t length = end - start;
+  t.token_start = start;
+  t.token.assign(std::string_view(text + start, length < kMaxIdent ? length : kMaxIdent));
   move_to(t, end);
-  if (may_be_directive(t.token[0])) {
+  if (class_at(text, start) & kClassDirectiveInitial) {
     for (int i = 0; i < kDirectiveCount; ++i) {
       if (t.token == t.dir_tab[i].view()) {
         t.tok_nam.assign(t.token.view());
@@ -146,33 +151,43 @@ void read_identifier(Translator& t) {
   t.tok_cod = TK_IDENT;
 }
 
-// Moves the cursor over blanks, and over a comment to the end of the line.
-void skip_blanks_and_comment(Translator& t) {
-  std::string_view text = t.line.view();
+// The first position at or after the cursor that is not a blank.
+std::size_t past_blanks(const Translator& t) {
+  const char* text = t.line.c_str();
   std::size_t pos = t.source;
-  while (pos < text.size() && is_blank(text[pos])) ++pos;
-  if (pos < text.size() && text[pos] == '\'') {
-    std::size_t newline = text.find('\n', pos);
-    pos = newline == std::string_view::npos ? text.size() : newline;
+  while (class_at(text, pos) & kClassBlank) ++pos;  // the terminator ends it
+  return pos;
+}
+
+// Where the token at pos starts: past a comment to the end of the line.
+std::size_t past_comment(const Translator& t, std::size_t pos) {
+  const char* text = t.line.c_str();
+  std::size_t size = t.line.size();
+  if (pos < size && text[pos] == '\'') {
+    const void* newline = std::memchr(text + pos, '\n', size - pos);
+    pos = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
   }
-  move_to(t, pos);
+  return pos;
 }
 
 // '_' and digits: the value, up to 65536 taken modulo 65536, above it 0.
 void read_number(Translator& t) {
   t.tok_nam.assign("NUM");
   t.tok_cod = TK_NUM;
+  const char* text = t.line.c_str();
+  std::size_t pos = t.source;
   unsigned long long value = 0;
   int digits = 0;
   bool cut = false;
-  for (; is_digit(t.next_ch); get_char(t)) {
+  for (; class_at(text, pos) & kClassDigit; ++pos) {
     if (digits == kMaxNumberDigits) {
       cut = true;
       continue;
     }
     ++digits;
-    if (value <= 65536) value = value * 10 + static_cast<unsigned>(t.next_ch - '0');
+    if (value <= 65536) value = value * 10 + static_cast<unsigned>(text[pos] - '0');
   }
+  move_to(t, pos);
   if (cut) error(t, kErrNumberTooLong);
   if (value > 65536) {
     error(t, kErrNumberTooLarge);
@@ -217,28 +232,56 @@ void read_operator(Translator& t, char first) {
   t.tok_cod = TK_CHAR;
 }
 
-}  // namespace
-
-void nxt_tok(Translator& t) {
-  skip_blanks_and_comment(t);
-  if (at_newline(t)) {
-    t.tok_nam.assign("CR");
-    t.tok_cod = TK_CR;
-    if (t.next_ch == '\n') get_char(t);
-    return;
-  }
-  t.empty = 0;
-  char c = t.next_ch;
+// A token that is not an identifier, from its first character c at the
+// cursor.
+void read_other(Translator& t, char c) {
   if (c == '"') return read_string(t);
-  if (is_letter(c)) return read_identifier(t);
-  // Every other token starts its class text with its own first character.
-  if (t.tok_nam.empty())
-    t.tok_nam.assign(std::string_view(&c, 1));
-  else
-    t.tok_nam.set(0, c);
-  if (c == '_') return read_underscore(t);
+  // Every other token starts its class text with its own first character;
+  // after '_' the rest of the text stays until the token is known.
+  if (c == '_') {
+    if (t.tok_nam.empty())
+      t.tok_nam.assign(std::string_view(&c, 1));
+    else
+      t.tok_nam.set(0, c);
+    return read_underscore(t);
+  }
   t.tok_nam.assign(std::string_view(&c, 1));
   if (c == '&' || c == '-' || c == '<' || c == '>') return read_operator(t, c);
-  get_char(t);
+  move_to(t, t.source + 1);
   t.tok_cod = TK_CHAR;
+}
+
+void end_of_line_token(Translator& t) {
+  t.tok_nam.assign("CR");
+  t.tok_cod = TK_CR;
+}
+
+}  // namespace
+
+void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
+
+signed char nxt_tok_peeked(Translator& t) {
+  if (t.source >= t.line.size()) {  // at the end of the text the cursor stays
+    end_of_line_token(t);
+    t.next_ch = '\0';
+    return '\0';
+  }
+  const char* text = t.line.c_str();
+  std::size_t first = past_blanks(t);
+  auto peeked = static_cast<signed char>(text[first]);
+  std::size_t pos = past_comment(t, first);
+  char c = text[pos];
+  if (c == '\n' || pos >= t.line.size()) {
+    end_of_line_token(t);
+    move_to(t, c == '\n' ? pos + 1 : pos);
+    return peeked;
+  }
+  t.empty = 0;
+  if (class_at(text, pos) & kClassLetter) {
+    read_identifier(t, pos);
+    return peeked;
+  }
+  move_to(t, pos);
+  read_other(t, c);
+  return peeked;
 }

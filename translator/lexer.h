@@ -1,6 +1,8 @@
 // Source reader and lexer: lines from the input file, tokens from a line.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "directive_names.h"
@@ -42,9 +44,31 @@ constexpr int kMaxIdent = 29;
 constexpr int kMaxStringText = 117;   // characters between the quotes
 constexpr int kMaxNumberDigits = 31;
 
-bool is_letter(int c);
-bool is_digit(int c);
-bool is_blank(int c);
+// Character classes, looked up by byte: every source character is
+// classified at least once per pass.
+// kClassDirectiveInitial marks the first characters of the directive
+// names: only identifiers beginning with one are compared with them.
+enum : uint8_t { kClassLetter = 1, kClassDigit = 2, kClassBlank = 4, kClassDirectiveInitial = 8 };
+
+inline constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kClassLetter;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kClassLetter;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kClassDigit;
+  table[' '] = kClassBlank;
+  table['\t'] = kClassBlank;
+  for (const char* name : kDirectiveNames) table[static_cast<unsigned char>(name[0])] |= kClassDirectiveInitial;
+  return table;
+}();
+
+// Only the codes of characters count: a negative argument (a byte above
+// 127 held in a char, or EOF) is none of the classes.
+inline bool char_is(int c, uint8_t classes) {
+  return c >= 0 && c < 256 && (kCharClass[static_cast<std::size_t>(c)] & classes) != 0;
+}
+inline bool is_letter(int c) { return char_is(c, kClassLetter); }
+inline bool is_digit(int c) { return char_is(c, kClassDigit); }
+inline bool is_blank(int c) { return char_is(c, kClassBlank); }
 
 // Reads the next line for the passes into line; never returns at the end of
 // the input (ends the run instead).
@@ -52,6 +76,12 @@ void get_line(Translator& t);
 
 // Reads the token at the cursor into tok_cod, tok_nam, token, tok_val.
 void nxt_tok(Translator& t);
+
+// nxt_tok that also returns what sbircia_char gave before it: the first
+// non-blank character at the cursor, so that a caller can tell a token the
+// lexer refused (a string or '_' whose token codes were left as they were)
+// without looking ahead separately.
+signed char nxt_tok_peeked(Translator& t);
 
 // Moves the cursor one character on and returns the character there.
 signed char get_char(Translator& t);

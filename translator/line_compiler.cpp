@@ -1,5 +1,6 @@
 #include "line_compiler.h"
 
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -26,10 +27,8 @@ constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
 
 void emit_text(Translator& t, std::string_view text) {
-  for (char c : text) {
-    genco_c(t, static_cast<uint8_t>(c));
-    genlist_c(t, c);
-  }
+  for (char c : text) genco_c(t, static_cast<uint8_t>(c));
+  genlist_s(t, text);
 }
 
 // ---- Directives -------------------------------------------------------
@@ -163,12 +162,20 @@ void end_line(Translator& t) {
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A keyword is listed in capitals with a blank on each side.
+void list_keyword(Translator& t) {
+  char text[decltype(t.token)::max_len + 2];
+  std::size_t n = 0;
+  text[n++] = ' ';
+  for (char c : t.token.view()) text[n++] = upper_case(c);
+  text[n++] = ' ';
+  genlist_s(t, std::string_view(text, n));
+}
+
 void emit_keyword(Translator& t, const tab1& kw) {
   genco_c(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
   if (kw.bytes == 2) genco_c(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
-  genlist_c(t, ' ');
-  for (char c : t.token.view()) genlist_c(t, upper_case(c));
-  genlist_c(t, ' ');
+  if (t.list != 0) list_keyword(t);
 }
 
 // The value of a 'C' or 'S' entry: the characters after the opening quote
@@ -211,9 +218,10 @@ void emit_symbol(Translator& t, const tab2& e) {
 }
 
 void compile_identifier(Translator& t) {
-  int kw = srch_rw(t);
+  uint32_t hash = name_hash(t.token.view());
+  int kw = srch_rw(t, hash);
   if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
-  int16_t idx = srch_symb(t);
+  int16_t idx = srch_symb(t, hash);
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
   emit_symbol(t, t.us_tab[idx]);
 }
@@ -256,9 +264,16 @@ void compile_number_ref(Translator& t) {
   emit_number(t);
 }
 
+constexpr bool every_operator_has_two_characters() {
+  for (const OperatorCode& op : kOperators)
+    if (op.text[0] == '\0' || op.text[1] == '\0' || op.text[2] != '\0') return false;
+  return true;
+}
+static_assert(every_operator_has_two_characters(), "compile_operator compares two characters");
+
 void compile_operator(Translator& t) {
   for (const OperatorCode& op : kOperators) {
-    if (t.tok_nam.view() != op.text) continue;
+    if (t.tok_nam[0] != op.text[0] || t.tok_nam[1] != op.text[1] || t.tok_nam.size() != 2) continue;
     for (int i = 0; i < op.count; ++i) genco_c(t, op.bytes[i]);
     genlist_s(t, op.text);
     return;
@@ -266,11 +281,15 @@ void compile_operator(Translator& t) {
   error(t, kErrInternal);
 }
 
-uint8_t character_code(char c) {
-  for (const CharacterCode& code : kCharacters)
-    if (code.ch == c) return code.byte;
-  return static_cast<uint8_t>(c);
-}
+// The record byte of every single character, from kCharacters.
+constexpr std::array<uint8_t, 256> kCharacterBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (int c = 0; c < 256; ++c) bytes[c] = static_cast<uint8_t>(c);
+  for (const CharacterCode& code : kCharacters) bytes[static_cast<unsigned char>(code.ch)] = code.byte;
+  return bytes;
+}();
+
+uint8_t character_code(char c) { return kCharacterBytes[static_cast<unsigned char>(c)]; }
 
 void compile_character(Translator& t) {
   if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
@@ -283,7 +302,7 @@ void compile_character(Translator& t) {
     return;
   }
   genco_c(t, character_code(first));
-  genlist_c(t, first);
+  if (t.list != 0) genlist_c(t, first);
 }
 
 }  // namespace

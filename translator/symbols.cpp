@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMaxSymbols = kSymbolTableSize - 1;  // entry 0 stays empty
 constexpr std::string_view kStampText = "\"STAMP\"";
+constexpr std::string_view kMainScope = "Main";
 
 // A constant whose value text is "STAMP" receives the time of the run.
 void stamp_if_asked(Translator& t, tab2& entry) {
@@ -19,9 +20,8 @@ void stamp_if_asked(Translator& t, tab2& entry) {
   t.con.printf("%s  %s\n", entry.id.c_str(), entry.kval.c_str());
 }
 
-std::size_t name_slot(const Translator& t, std::string_view name) {
-  return t.symbol_index.slot_for(name_hash(name, [](char c) { return c; }),
-                                 [&](int16_t entry) { return t.us_tab[entry].id.view() == name; });
+std::size_t name_slot(const Translator& t, std::string_view name, uint32_t hash) {
+  return t.symbol_index.slot_for(hash, [&](int16_t entry) { return same_name(t.us_tab[entry].id.view(), name); });
 }
 
 // Adds the entries made since the last lookup: each name's slot holds its
@@ -31,16 +31,19 @@ void update_symbol_index(Translator& t) {
   if (t.usymb_idx < index.indexed) index.clear();
   while (index.indexed < t.usymb_idx) {
     int16_t entry = ++index.indexed;
-    std::size_t slot = name_slot(t, t.us_tab[entry].id.view());
+    std::string_view name = t.us_tab[entry].id.view();
+    uint32_t hash = name_hash(name);
+    std::size_t slot = name_slot(t, name, hash);
     t.older_same_name[entry] = index.slots[slot];
-    index.slots[slot] = entry;
+    index.fill_slot(slot, entry, hash);
   }
 }
 
-// Index of the newest entry named name in scope, or 0.
-int16_t find_in_scope(const Translator& t, std::string_view name, std::string_view scope) {
-  for (int16_t i = t.symbol_index.slots[name_slot(t, name)]; i != 0; i = t.older_same_name[i])
-    if (t.us_tab[i].proc.view() == scope) return i;
+// Of the entries from `newest` down its chain of older ones of the same
+// name, the first in scope, or 0.
+int16_t find_in_scope(const Translator& t, int16_t newest, std::string_view scope) {
+  for (int16_t i = newest; i != 0; i = t.older_same_name[i])
+    if (same_name(t.us_tab[i].proc.view(), scope)) return i;
   return 0;
 }
 
@@ -79,17 +82,17 @@ void add_symb(Translator& t) {
   }
 }
 
-int16_t srch_symb(Translator& t) {
+int16_t srch_symb(Translator& t) { return srch_symb(t, name_hash(t.token.view())); }
+
+int16_t srch_symb(Translator& t, uint32_t token_hash) {
   update_symbol_index(t);
-  std::string_view name = t.token.view();
-  if (t.SrchProc == 1) {
-    t.SrchProc = 0;
-    if (int16_t i = find_in_scope(t, name, t.ProcToSrch.view())) return i;
-  } else if (int16_t i = find_in_scope(t, name, t.ThisProc.view())) {
-    return i;
-  }
-  if (t.ThisProc.view() == "Main") return 0;
-  return find_in_scope(t, name, "Main");
+  int16_t newest = t.symbol_index.slots[name_slot(t, t.token.view(), token_hash)];
+  bool one_shot = t.SrchProc == 1;
+  t.SrchProc = 0;
+  if (newest == 0) return 0;
+  if (int16_t i = find_in_scope(t, newest, one_shot ? t.ProcToSrch.view() : t.ThisProc.view())) return i;
+  if (same_name(t.ThisProc.view(), kMainScope)) return 0;
+  return find_in_scope(t, newest, kMainScope);
 }
 
 void gen_Tsymb(Translator& t) {

@@ -10,6 +10,9 @@ void add_symb(Translator& t);
 
 // Index of the entry for the name in token (scope rules), or 0.
 int16_t srch_symb(Translator& t);
+// The same, given name_hash(token) (table_index.h), which the line compiler
+// has already computed for the keyword lookup.
+int16_t srch_symb(Translator& t, uint32_t token_hash);
 
 void gen_Tsymb(Translator& t);   // next variable name A0 .. Z9
 void gen_Tsymb1(Translator& t);  // next fast-variable name A .. Z

@@ -38,13 +38,20 @@ for f in /usr/bin/kaldo /usr/bin/tmlist /usr/bin/linktest /usr/bin/marbolin-sim 
          /usr/share/doc/tremic-tools/changelog.gz; do
   check "holds $f" grep -qx "$f" "$work/files"
 done
-depends=$(dpkg-deb -f "$deb" Depends)
-check "Depends names libc6 and libstdc++6 ($depends)" \
-  bash -c '[[ $1 == *libc6* && $1 == *libstdc++6* ]]' _ "$depends"
-
 # The extracted kaldo, from an empty folder holding only the sources.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# The programs of a release build are linked statically (see CMakeLists.txt):
+# they then need no shared library; linked dynamically, libc6 and libstdc++6.
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -d "$root/usr/bin/kaldo" | grep -q NEEDED; then
+  check "Depends names libc6 and libstdc++6 ($depends)" \
+    bash -c '[[ $1 == *libc6* && $1 == *libstdc++6* ]]' _ "$depends"
+else
+  check "statically linked programs: Depends names no shared library ($depends)" \
+    bash -c '[[ $1 != *libc6* && $1 != *libstdc++6* ]]' _ "$depends"
+fi
 mkdir "$work/run" "$work/ref"
 for f in PUMP.TME PUMPDEFS.TMC DISPLAY.TMC; do
   cp "$root/usr/share/kaldo/example/$f" "$work/run/"

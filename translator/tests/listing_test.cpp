@@ -46,6 +46,16 @@ TEST(ListingLine, AppendsCharactersTextsAndUnsignedNumbers) {
   EXPECT_EQ(r.t.lst_buf.view(), "10A0=_65535");
 }
 
+// A constant whose value text is empty lists nothing; the empty text holds
+// no pointer at all, which must not reach a byte copy.
+TEST(ListingLine, AnEmptyTextWithoutPointerAddsNothing) {
+  Reports r;
+  genlist_s(r.t, "A");
+  genlist_s(r.t, std::string_view());
+  genlist_s(r.t, "");
+  EXPECT_EQ(r.t.lst_buf.view(), "A");
+}
+
 TEST(ListingLine, NothingIsBuiltWithoutListing) {
   Reports r;
   r.t.list = 0;
