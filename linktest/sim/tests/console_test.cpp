@@ -45,7 +45,8 @@ class ConsoleSession {
     if (pid_ == 0) {
       // Only async-signal-safe calls between fork and exec.
       setsid();
-      ioctl(console_, TIOCSCTTY, 0);
+      // Should the test's own session hold it already, root may take it over.
+      if (ioctl(console_, TIOCSCTTY, 0) != 0) ioctl(console_, TIOCSCTTY, 1);
       dup2(console_, 0);
       dup2(out[1], 1);
       const int null = open("/dev/null", O_WRONLY);
