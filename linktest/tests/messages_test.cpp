@@ -4,7 +4,9 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -129,12 +131,40 @@ TEST_F(SerialMessagesTest, DeviceLockedByAnotherProgramIsInUse) {
   close(other);
 }
 
-// TIOCEXCL stops every open but root's; root is stopped by the lock instead.
+// TIOCEXCL stops every open but root's (root is stopped by the lock instead),
+// so under root the open is made by a child that has become an ordinary user.
 TEST_F(SerialMessagesTest, DeviceHeldExclusivelyIsInUseToo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens a device held with TIOCEXCL";
   ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
-  EXPECT_EQ(init_port(), -3);
-  EXPECT_EQ(errors.str(), "linktest: " + path + ": in use by another program\n");
+  const std::string expected = "-3 linktest: " + path + ": in use by another program\n";
+  if (geteuid() != 0) {
+    const std::int16_t result = init_port();
+    EXPECT_EQ(std::to_string(result) + " " + errors.str(), expected);
+    return;
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    const uid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+        setresuid(nobody, nobody, nobody) != 0)
+      _exit(3);
+    const std::int16_t result = init_port();
+    const std::string text = std::to_string(result) + " " + errors.str();
+    _exit(write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
+  }
+  close(report[1]);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(SerialMessagesTest, HangUpIsReportedOnceAndTheStepsGoOn) {
