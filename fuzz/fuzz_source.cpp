@@ -30,10 +30,16 @@
 #include "program_check.h"
 #include "source_recovery.h"
 #include "state.h"
+#include "work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fuzz_files::get;
+using fuzz_files::InWorkDir;
+using fuzz_files::put;
+using fuzz_files::shipped_keywords;
+using fuzz_files::work_dir;
 
 constexpr std::string_view kSecondPart = "\n--TMX--\n";
 constexpr std::string_view kSymbolPart = "\n--SYM--\n";
@@ -48,38 +54,6 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
-void put(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::optional<std::string> get(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-const fs::path& work_dir() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/source_fuzz_XXXXXX";
-    return fs::path(::mkdtemp(tmpl));
-  }();
-  return dir;
-}
-
-struct InWorkDir {
-  fs::path saved = fs::current_path();
-  InWorkDir() { fs::current_path(work_dir()); }
-  ~InWorkDir() { fs::current_path(saved); }
-};
-
-const std::string& shipped_keywords() {
-  static const std::string text = [] {
-    std::ifstream in(KALDO_OVL_PATH, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  return text;
-}
 
 // Translates PROG.TME in the work folder; the exit code.
 int translate() {

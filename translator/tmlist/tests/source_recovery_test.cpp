@@ -8,6 +8,7 @@
 
 #include "gen_program.h"
 #include "test_support.h"
+#include "tmlist_run.h"
 
 namespace {
 
@@ -15,21 +16,8 @@ using kaldo_test::run_kaldo;
 using kaldo_test::TempDir;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code = -1;
-  std::string out, err;
-};
-
-ToolRun run_tmlist(const TempDir& dir, const std::string& args) {
-  std::string cmd = "cd '" + dir.path.string() + "' && '" TMLIST_BIN "' " + args +
-                    " > tm.out 2> tm.err < /dev/null";
-  int status = std::system(cmd.c_str());
-  ToolRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = dir.read("tm.out");
-  r.err = dir.read("tm.err");
-  return r;
-}
+using tmlist_test::run_tmlist;
+using tmlist_test::ToolRun;
 
 // A program file with the time text of its trailer blocks blanked out.
 std::string without_time(std::string file) {
