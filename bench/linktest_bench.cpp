@@ -23,6 +23,7 @@
 
 #include "commands.h"
 #include "frames.h"
+#include "link_state.h"
 #include "platform/clock.h"
 #include "platform/int14_termios.h"
 #include "port.h"
@@ -126,7 +127,7 @@ struct Link {
   TermiosInt14 serial{peer.slave_path(), "", std::cerr};
   TimedInt14 timed{serial};
   Link() {
-    port_bind(timed, clock);
+    link_bind(timed, clock);
     if (port_init(1, 3) != 0) std::abort();
   }
 };

@@ -22,10 +22,15 @@
 #include "platform/console.h"
 #include "program_form.h"
 #include "state.h"
+#include "work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fuzz_files::InWorkDir;
+using fuzz_files::put;
+using fuzz_files::shipped_keywords;
+using fuzz_files::work_dir;
 
 // Keeps only what tells whether the run completed: its closing line, written
 // whole and alone (a diagnostic may echo the same words from the source).
@@ -56,36 +61,6 @@ void check_outputs(const fs::path& dir, const Translator& t, bool completed) {
   if (faults.empty()) return;
   for (const std::string& f : faults) std::fprintf(stderr, "%s\n", f.c_str());
   std::abort();
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// One folder for the whole fuzzing process, emptied before every input.
-const fs::path& work_dir() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/kaldo_fuzz_XXXXXX";
-    return fs::path(::mkdtemp(tmpl));
-  }();
-  return dir;
-}
-
-// The translation runs in the work folder; the fuzzer's own relative paths
-// (its corpus) must still work afterwards.
-struct InWorkDir {
-  fs::path saved = fs::current_path();
-  InWorkDir() { fs::current_path(work_dir()); }
-  ~InWorkDir() { fs::current_path(saved); }
-};
-
-const std::string& shipped_keywords() {
-  static const std::string text = [] {
-    std::ifstream in(KALDO_OVL_PATH, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  return text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fuzz target: linktest's reply collection and terminal commands against a
-// terminal whose replies are the fuzz input, through a scripted interrupt 14h
-// whose clock moves one millisecond per status call (time-outs are instant).
+// terminal whose replies are the fuzz input, through the tests' fake
+// interrupt 14h whose clock moves one millisecond per status call (time-outs
+// are instant).
 //
 // Input: byte 0 picks the call (low four bits) and its variant (high four
 // bits); byte 1 is line trouble for one character sent (0: none; else bits
@@ -18,14 +19,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "commands.h"
 #include "frames.h"
+#include "link_state.h"
 #include "port.h"
-#include "trace.h"
+#include "tests/fake_line.h"
 
 namespace {
 
@@ -43,19 +45,6 @@ class Input {
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
-};
-
-struct Incoming {
-  std::uint8_t byte;
-  bool line_error;
-  bool overrun;
-  int idle_polls;
-};
-
-class FuzzClock final : public MsClock {
- public:
-  std::int32_t now_ms() override { return now; }
-  std::int32_t now = 0;
 };
 
 std::uint8_t frame_checksum(const std::string& body) {
@@ -78,20 +67,13 @@ void check_request(const std::string& frame) {
     std::abort();
 }
 
-class FuzzLine final : public Int14 {
+// The terminal behind the fake line: each time a request's ETX goes out, the
+// next chunk of the input goes on the line.
+class FuzzTerminal {
  public:
-  FuzzLine(Input& input, FuzzClock& clock, std::uint8_t trouble)
-      : input_(input), clock_(clock), trouble_(trouble) {}
-
-  void call(const Regs& in, Regs& out) override {
-    if (++calls_ > call_budget) std::abort();  // a wait that does not end
-    out = Regs{};
-    switch (in.ah) {
-      case bios::send_char: send(in.al, out); break;
-      case bios::receive_char: receive(out); break;
-      case bios::port_status: status(out); break;
-      default: break;
-    }
+  FuzzTerminal(Input& input, FakeLine& line, FakeClock& clock)
+      : input_(input), line_(line), clock_(clock) {
+    line_.on_send = [this](char c) { sent(c); };
   }
 
   // The terminal's next chunk goes on the line.
@@ -99,15 +81,15 @@ class FuzzLine final : public Int14 {
     if (input_.empty()) return;
     const std::uint8_t h = input_.next();
     if (h < 0x80) {
-      for (int i = 0; i < h && !input_.empty(); ++i) incoming_.push_back({input_.next(), false, false, 0});
+      for (int i = 0; i < h && !input_.empty(); ++i) put(input_.next(), 0, 0);
     } else if (h < 0xF0) {
       for (int i = 0; i < h - 0x80 && !input_.empty(); ++i) {
         const std::uint8_t attr = input_.next();
-        incoming_.push_back({input_.next(), (attr & 1) != 0, (attr & 2) != 0, (attr >> 2) * 97});
+        put(input_.next(), attr, (attr >> 2) * 97);
       }
     } else {
       const std::uint8_t b = input_.next();
-      for (int i = 0; i < (h - 0xEF) * 128; ++i) incoming_.push_back({b, false, false, 0});
+      for (int i = 0; i < (h - 0xEF) * 128; ++i) put(b, 0, 0);
     }
   }
 
@@ -119,39 +101,20 @@ class FuzzLine final : public Int14 {
   std::int32_t first_stx() const { return requests_ > 0 ? first_stx_ : clock_.now; }
 
  private:
-  bool troubled() const { return (trouble_ & 0x3F) != 0 && sends_ + 1 == (trouble_ & 0x3F); }
-
-  void status(Regs& out) {
-    ++clock_.now;
-    const bool stuck = troubled() && (trouble_ & 0x40);
-    if (!stuck) out.ah |= bios::transmitter_ready;
-    if (incoming_.empty()) return;
-    Incoming& next = incoming_.front();
-    if (next.idle_polls > 0) {
-      --next.idle_polls;
-      return;
-    }
-    out.ah |= bios::data_ready;
-    if (next.overrun) {
-      out.ah |= bios::overrun_error;
-      next.overrun = false;  // reading the status clears it, as on a UART
-    }
+  // attribute bit 0: a line error on receive; bit 1: an overrun shown with data ready.
+  void put(std::uint8_t byte, std::uint8_t attr, int idle_polls) {
+    line_.incoming.push_back({static_cast<char>(byte),
+                              static_cast<std::uint8_t>((attr & 1) ? bios::parity_error : 0),
+                              (attr & 2) != 0, idle_polls});
   }
 
-  void send(std::uint8_t c, Regs& out) {
-    const bool fails = troubled();
-    ++sends_;
-    if (fails) {
-      out.ah = bios::timed_out;
-      return;
-    }
-    out.ah = bios::transmitter_ready | bios::transmitter_empty;
-    if (c == static_cast<std::uint8_t>(STX)) {
+  void sent(char c) {
+    if (c == STX) {
       note_stx();
       frame_.clear();
     }
-    frame_ += static_cast<char>(c);
-    if (c == static_cast<std::uint8_t>(ETX)) {
+    frame_ += c;
+    if (c == ETX) {
       check_request(frame_);
       queue_chunk();
     }
@@ -166,26 +129,26 @@ class FuzzLine final : public Int14 {
     ++requests_;
   }
 
-  void receive(Regs& out) {
-    if (incoming_.empty()) {
-      out.ah = bios::timed_out;
-      return;
-    }
-    out.al = incoming_.front().byte;
-    out.ah = incoming_.front().line_error ? bios::parity_error : 0;
-    incoming_.pop_front();
-  }
-
   Input& input_;
-  FuzzClock& clock_;
-  std::uint8_t trouble_;
-  std::deque<Incoming> incoming_;
+  FakeLine& line_;
+  FakeClock& clock_;
   std::string frame_;
-  long calls_ = 0;
-  int sends_ = 0;
   int requests_ = 0;
   std::int32_t first_stx_ = 0, last_stx_ = 0, longest_ = 0;
 };
+
+// A line whose clock moves one millisecond per status call, with the send
+// trouble of byte 1 of the input.
+void set_up_line(FakeLine& line, std::uint8_t trouble) {
+  line.record = false;
+  line.call_limit = call_budget;
+  line.overrun_clears_on_status = true;
+  const int character = trouble & 0x3F;
+  if (trouble & 0x40)
+    line.stuck_before_send = character;
+  else
+    line.failing_send = character;
+}
 
 void require(bool holds) {
   if (!holds) std::abort();
@@ -237,8 +200,8 @@ void fuzz_link_transact(const char* payload, std::int16_t limit, std::int16_t re
   reply.text_length(93);
 }
 
-void fuzz_recv_frame(FuzzLine& line, std::int16_t limit) {
-  line.queue_chunk();
+void fuzz_recv_frame(FuzzTerminal& terminal, std::int16_t limit) {
+  terminal.queue_chunk();
   Buffer data(100);
   char tail = '\x7f';
   const std::int16_t r = recv_frame(0, address, data.get(), limit, &tail);
@@ -299,10 +262,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input input(data, size);
   const std::uint8_t pick = input.next();
   const std::uint8_t trouble = input.next();
-  FuzzClock clock;
-  FuzzLine line(input, clock, trouble);
-  port_bind(line, clock);
-  trace_to(nullptr);
+  FakeClock clock;
+  FakeLine line(clock);
+  set_up_line(line, trouble);
+  FuzzTerminal terminal(input, line, clock);
+  const LinkBinding bound(line, clock);
   first_byte_pending = 0;
 
   const int variant = pick >> 4;
@@ -311,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch ((pick & 0x0F) % 14) {
     case 0: fuzz_link_transact("V", 2); break;
     case 1: fuzz_link_transact("X0112310193", 12); break;
-    case 2: fuzz_recv_frame(line, recv_limits[variant]); most_requests = 0; break;
+    case 2: fuzz_recv_frame(terminal, recv_limits[variant]); most_requests = 0; break;
     case 3: fuzz_status(true); most_requests = 61; break;
     case 4: fuzz_status(false); break;
     case 5: require(cmd_reset(1, 1) == 0); break;
@@ -332,9 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // most the transactions they make besides the polls; the others make a
   // fixed number of transactions.
   if (polling)
-    require(clock.now - line.first_stx() <=
-            1000 + transactions_beside_polls * line.longest_transaction());
+    require(clock.now - terminal.first_stx() <=
+            1000 + transactions_beside_polls * terminal.longest_transaction());
   else
-    require(line.requests() <= most_requests);
+    require(terminal.requests() <= most_requests);
   return 0;
 }

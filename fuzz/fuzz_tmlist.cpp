@@ -1,6 +1,7 @@
 // Fuzz target: tmlist's readers on arbitrary files. A program file (.TMA or
 // .TMX) is checked and every record detokenized; a symbol report (.SYM) is
-// checked and every row described; the checks across files run on both.
+// checked and every row described; the checks across files run on both,
+// and on the two parts read as the two pages.
 //
 // Input: a flag byte, then the program file, then optionally "\n--SYM--\n"
 // and the symbol report, then optionally "\n--OVL--\n" and a keyword file
@@ -104,6 +105,12 @@ void check_program(std::string_view bytes, uint16_t first_line, const Translator
   check(!different_runs(p, p, "PROG.TMA"));
 }
 
+// Two pages from different runs whichever is taken first.
+void check_pair(std::string_view first, std::string_view second) {
+  ProgramContents a = read_program(first, 10), b = read_program(second, 18000);
+  check(different_runs(a, b, "PROG.TMA").has_value() == different_runs(b, a, "PROG.TMX").has_value());
+}
+
 std::string padded(std::string_view text, std::size_t width) {
   std::string out(text);
   if (out.size() < width) out.append(width - out.size(), ' ');
@@ -184,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Translator& t = own ? *own : shipped_keywords();
   check_program(input, first_line, t);
   check_symbols(symbols, input);
+  check_pair(input, symbols);  // the second part read as a second page too
   return 0;
 }

@@ -14,6 +14,8 @@ constexpr int display_length = 20;
 constexpr int clock_length = 11;
 constexpr char link_ready = 0x11;
 constexpr char delivery_started = ')';
+constexpr int status_characters = 4;
+constexpr int volume_digits = 5;
 
 struct Reply {
   std::int16_t result;
@@ -36,7 +38,16 @@ class Terminal {
 
   // ACK required: 0 on an acknowledgement, -3 otherwise.
   std::int16_t send_acked(const char* payload, std::int16_t limit) const {
-    return send(payload, limit).ack() ? 0 : -3;
+    const Reply reply = send(payload, limit);
+    if (reply.ack()) return 0;
+    if (!reply.failed()) out_of_step();
+    return -3;
+  }
+
+  // A reply this request cannot have: the one to an earlier request, come late.
+  std::int16_t out_of_step() const {
+    reply_out_of_step(index_);
+    return -3;
   }
 
  private:
@@ -77,7 +88,25 @@ std::int16_t display(std::int16_t port, std::int16_t terminal, char command, con
 // The reply to a request the terminal was waiting on, after a time-out: -4
 // when it acknowledges the end of the wait.
 std::int16_t timed_out(const Terminal& terminal, const char* payload) {
-  return terminal.send(payload, 3).ack() ? -4 : -3;
+  const Reply reply = terminal.send(payload, 3);
+  if (reply.ack()) return -4;
+  return reply.failed() ? -3 : terminal.out_of_step();
+}
+
+// A status reply carries four characters with bit 6 set (bits 0..4 are the
+// status), unlike every other reply of the command set.
+bool is_status_reply(const char* data) {
+  for (int i = 0; i < status_characters; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c < 0x40 || c > 0x7F) return false;
+  }
+  return true;
+}
+
+bool is_volume_reply(const char* data) {
+  for (int i = 0; i < volume_digits; ++i)
+    if (data[i] < '0' || data[i] > '9') return false;
+  return true;
 }
 
 std::int16_t pump_status_code(char s) {
@@ -110,18 +139,21 @@ std::int16_t cmd_link_init(std::int16_t port, std::int16_t terminal, char* statu
   for (int attempt = 0; attempt < link_init_attempts && reply.failed(); ++attempt)
     reply = link.send("Z", 2);
   if (reply.failed()) return -3;
-  if (reply.data[0] != link_ready) return -3;
+  if (reply.data[0] != link_ready) return link.out_of_step();
   if (reply.data[1] != '0') return -4;
   const Reply status = link.send("V", 2);
   if (status.failed()) return -3;
+  if (!is_status_reply(status.data)) return link.out_of_step();
   status_bit_text(status.data, status_out);
   return 0;
 }
 
 std::int16_t cmd_status(std::int16_t port, std::int16_t terminal, char* status_out) {
   if (const std::int16_t bad = check_target(port, terminal)) return bad;
-  const Reply status = Terminal(port, terminal).send("V", 2);
+  const Terminal link(port, terminal);
+  const Reply status = link.send("V", 2);
   if (status.failed()) return -3;
+  if (!is_status_reply(status.data)) return link.out_of_step();
   status_bit_text(status.data, status_out);
   return 0;
 }
@@ -193,7 +225,8 @@ std::int16_t cmd_pump_enable(std::int16_t port, std::int16_t terminal, std::int1
   const Terminal link(port, terminal);
   const PumpRequest status(pump, "C");
   const Reply first = link.send(status.text, 3);
-  if (first.failed() || first.ack()) return -3;
+  if (first.failed()) return -3;
+  if (first.ack()) return link.out_of_step();
   if (const std::int16_t not_ready = pump_status_code(first.data[0])) return not_ready;
   if (link.send_acked(PumpRequest(pump, "M0001").text, 7) != 0) return -3;
   if (link.send_acked(PumpRequest(pump, "E").text, 3) != 0) return -3;
@@ -219,14 +252,9 @@ std::int16_t cmd_delivery_end(std::int16_t port, std::int16_t terminal, std::int
     delivery = link.send(poll_request.text, 3);
     if (delivery.failed()) return -3;
   } while (delivery.ack());
-  // Five digits, least significant first; a missing one counts as '0'.
-  char digits[5];
-  bool ended = false;
-  for (int i = 0; i < 5; ++i) {
-    ended = ended || delivery.data[i] == '\0';
-    digits[i] = ended ? '0' : delivery.data[i];
-  }
-  for (int i = 0; i < 5; ++i) volume_out[i] = digits[4 - i];
-  volume_out[5] = '\0';
+  // Five digits, least significant first.
+  if (!is_volume_reply(delivery.data)) return link.out_of_step();
+  for (int i = 0; i < volume_digits; ++i) volume_out[i] = delivery.data[volume_digits - 1 - i];
+  volume_out[volume_digits] = '\0';
   return link.send_acked(PumpRequest(pump, "I").text, 3);
 }

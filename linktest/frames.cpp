@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "link_state.h"
 #include "port.h"
 #include "trace.h"
 
@@ -14,19 +15,10 @@ constexpr int reply_buffer_size = 200;
 constexpr int data_buffer_size = 100;  // every caller's reply buffer
 constexpr int shortest_reply = 7;
 
-// What recv_frame saw, for the trace.
-struct Reception {
-  char raw[256];
-  int raw_count;
-  bool raw_cut;
-  const char* error;
-  char frame[reply_buffer_size];
-  int frame_count;  // 0 until a whole frame reaches the checks
-  std::uint8_t expected_checksum;
-};
-Reception reception;
+static_assert(sizeof(ReplySeen::frame) == reply_buffer_size);
 
 void note_received(char c) {
+  ReplySeen& reception = link_state().reply_seen;
   if (reception.raw_count < static_cast<int>(sizeof reception.raw))
     reception.raw[reception.raw_count++] = c;
   else
@@ -34,7 +26,7 @@ void note_received(char c) {
 }
 
 std::int16_t fail(const char* error, std::int16_t code) {
-  reception.error = error;
+  link_state().reply_seen.error = error;
   return code;
 }
 
@@ -89,6 +81,7 @@ std::int16_t transaction_result(std::int16_t frame_result) {
 
 void trace_collected(std::int16_t result) {
   if (!tracing()) return;
+  const ReplySeen& reception = link_state().reply_seen;
   const bool complete = reception.frame_count > 0;
   trace_reply({std::string_view(reception.raw, static_cast<std::size_t>(reception.raw_count)),
                reception.raw_cut,
@@ -111,7 +104,8 @@ std::int16_t link_transact(std::int16_t index, char address, const char* payload
   std::uint8_t cs = static_cast<std::uint8_t>(STX ^ address);
   for (int i = 0; i < length && i < limit; ++i) cs ^= static_cast<std::uint8_t>(frame[i]);
 
-  discard_input(index);
+  // Input waiting before the request is a reply that came too late.
+  if (discard_input(index) > 0) link_state().late_replies_seen = true;
   Sender tx(index);
   const std::int16_t sent = send_request(tx, address, frame, length, limit, cs);
   if (tracing())
@@ -123,7 +117,10 @@ std::int16_t link_transact(std::int16_t index, char address, const char* payload
   char tail = 0;
   const std::int16_t result = transaction_result(recv_frame(index, address, data, reply_limit, &tail));
   trace_collected(result);
-  if (result != 0) return result;
+  if (result != 0) {
+    settle_line(index);
+    return result;
+  }
   *tail_out = tail;
   std::strcpy(reply_out, data);
   return 0;
@@ -133,7 +130,8 @@ std::int16_t recv_frame(std::int16_t index, char address, char* data_out,
                         std::int16_t reply_limit, char* tail_out) {
   // Whatever the caller asks, the data must fit its 100-byte buffer.
   const int limit = std::min<int>(reply_limit, data_buffer_size);
-  reception = Reception{};
+  ReplySeen& reception = link_state().reply_seen;
+  reception = ReplySeen{};
 
   first_byte_pending = 1;
   char frame[reply_buffer_size];

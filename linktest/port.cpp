@@ -1,5 +1,10 @@
 #include "port.h"
 
+#include <string_view>
+
+#include "link_state.h"
+#include "trace.h"
+
 Regs in_regs;
 Regs out_regs;
 std::int16_t first_byte_pending = 0;
@@ -7,18 +12,23 @@ const double poll_limit = 5000.0;
 
 namespace {
 
-Int14* bound_bios = nullptr;
-MsClock* bound_clock = nullptr;
-
 constexpr std::int32_t send_budget_ms = 200;
 constexpr std::int32_t first_byte_budget_ms = 300;
 // More than any reply frame: a terminal that keeps talking cannot hold us here.
 constexpr int discard_limit = 256;
+// How long the line must stay quiet after a failed transaction. 20 ms is
+// longer than the gaps in a reply (a character takes 2 ms at 4800 baud; USB
+// adapters deliver in bursts some 16 ms apart) and keeps a silent terminal's
+// run within a tenth of its time-outs; a terminal seen answering late
+// gets the first-byte wait again for its stale reply to come and go.
+constexpr std::int32_t quiet_ms = 20;
+constexpr std::int32_t quiet_after_late_replies_ms = 300;
+constexpr std::int32_t settle_limit_ms = 2000;
 
 void int14(std::uint8_t function, std::uint16_t dx) {
   in_regs.ah = function;
   in_regs.dx = dx;
-  bound_bios->call(in_regs, out_regs);
+  link_state().bios->call(in_regs, out_regs);
 }
 
 void int14(std::uint8_t function, std::uint8_t al, std::uint16_t dx) {
@@ -67,12 +77,31 @@ std::uint8_t line_format(std::int16_t speed) {
   }
 }
 
-}  // namespace
+// Bytes dropped from the line, written to the trace as one line.
+class Dropped {
+ public:
+  Dropped() = default;
+  Dropped(const Dropped&) = delete;
+  Dropped& operator=(const Dropped&) = delete;
+  ~Dropped() {
+    if (total_ > 0 && tracing())
+      trace_dropped(std::string_view(bytes_, static_cast<std::size_t>(kept_)), total_ > kept_);
+  }
+  // Receives one byte and forgets it.
+  void drop(std::int16_t index) {
+    int14(bios::receive_char, static_cast<std::uint16_t>(index));
+    if (kept_ < static_cast<int>(sizeof bytes_)) bytes_[kept_++] = static_cast<char>(out_regs.al);
+    ++total_;
+  }
+  int total() const { return total_; }
 
-void port_bind(Int14& bios, MsClock& clock) {
-  bound_bios = &bios;
-  bound_clock = &clock;
-}
+ private:
+  char bytes_[256];
+  int kept_ = 0;
+  int total_ = 0;
+};
+
+}  // namespace
 
 std::int16_t port_init(std::int16_t port, std::int16_t speed) {
   if (port < 1 || port > 2) return -1;
@@ -114,14 +143,38 @@ std::uint8_t line_status(std::int16_t index) {
   return out_regs.ah;
 }
 
-void discard_input(std::int16_t index) {
-  for (int dropped = 0; dropped < discard_limit; ++dropped) {
-    if (!(line_status(index) & bios::data_ready)) return;
-    int14(bios::receive_char, static_cast<std::uint16_t>(index));
+int discard_input(std::int16_t index) {
+  Dropped dropped;
+  while (dropped.total() < discard_limit && (line_status(index) & bios::data_ready))
+    dropped.drop(index);
+  return dropped.total();
+}
+
+// Bytes that arrive once the line was found empty are a reply come late.
+void settle_line(std::int16_t index) {
+  LinkState& state = link_state();
+  const std::int32_t give_up = deadline_ms(settle_limit_ms);
+  auto quiet = [&state] { return state.late_replies_seen ? quiet_after_late_replies_ms : quiet_ms; };
+  std::int32_t quiet_until = deadline_ms(quiet());
+  bool found_empty = false;
+  Dropped dropped;
+  while (!deadline_passed(quiet_until) && !deadline_passed(give_up)) {
+    if (!(line_status(index) & bios::data_ready)) {
+      found_empty = true;
+      continue;
+    }
+    dropped.drop(index);
+    if (found_empty) state.late_replies_seen = true;
+    quiet_until = deadline_ms(quiet());
   }
 }
 
-std::int32_t ms_clock() { return bound_clock->now_ms(); }
+void reply_out_of_step(std::int16_t index) {
+  link_state().late_replies_seen = true;
+  settle_line(index);
+}
+
+std::int32_t ms_clock() { return link_state().clock->now_ms(); }
 
 // Deadlines wrap like the 32-bit counts they are.
 std::int32_t deadline_ms(std::int32_t ms) {

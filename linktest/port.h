@@ -17,8 +17,8 @@ extern std::int16_t first_byte_pending;
 // Status polls allowed while waiting for a byte after the first of a frame.
 extern const double poll_limit;
 
-// The BIOS and the clock every function below works through.
-void port_bind(Int14& bios, MsClock& clock);
+// Every function below works through the BIOS and the clock of the bound
+// link state (link_state.h).
 
 // port 1..2, speed code 1..4 (1200, 2400, 4800, 9600 baud; 7 data bits, even
 // parity, 1 stop bit). 0; -1 port out of range; -2 speed out of range;
@@ -37,8 +37,19 @@ std::int16_t recv_byte(std::int16_t index, char* out);
 std::uint8_t line_status(std::int16_t index);
 
 // Drops whatever has arrived since the last reply was collected, so that a
-// late reply cannot be taken for the answer to the next request.
-void discard_input(std::int16_t index);
+// late reply cannot be taken for the answer to the next request. Returns the
+// number of characters dropped (at most 256).
+int discard_input(std::int16_t index);
+
+// After a failed transaction: drops whatever arrives until the line has been
+// quiet for 20 ms (300 ms once late replies have been seen), for at most 2 s,
+// so that the rest of a late or broken reply cannot pair with the next request.
+// Bytes that come after the line was found empty are a late reply.
+void settle_line(std::int16_t index);
+
+// A well-formed reply that is not one the request can have: the terminal
+// answers late, and the line is settled the longer way from now on.
+void reply_out_of_step(std::int16_t index);
 
 std::int32_t ms_clock();
 std::int32_t deadline_ms(std::int32_t ms);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line.h"
 #include "commands.h"
 #include "port.h"
+#include "printable.h"
 
 const char track_key[38] = "3141592653589793238462643383279502884";
 
@@ -49,7 +51,11 @@ class Screen {
     wait_key();
   }
 
-  void error_line() { print("\nErrore di funzione: %d", last_result); }
+  void error_line() {
+    print("\nErrore di funzione: %d", last_result);
+    errors_shown_ = true;
+  }
+  bool errors_shown() const { return errors_shown_; }
 
   // The result report: the error, or "\nFunzione OK" and the data line.
   void report(const char* data_format = nullptr, const char* data = nullptr) {
@@ -58,12 +64,13 @@ class Screen {
       return;
     }
     print("\nFunzione OK");
-    if (data_format != nullptr) print(data_format, data);
+    if (data_format != nullptr) print(data_format, escape_unprintable(data).c_str());
   }
 
  private:
   std::ostream& out_;
   KeyWait& keys_;
+  bool errors_shown_ = false;
 };
 
 void clear_buffers() {
@@ -113,9 +120,9 @@ void card(Screen& screen) {
     screen.error_line();
   } else {
     screen.print("\nFunzione OK");
-    screen.print("\nTraccia 2   :%s", track_data);
+    screen.print("\nTraccia 2   :%s", escape_unprintable(track_data).c_str());
     descramble_track(track_data, track_key);
-    screen.print("\nDecodificato:%s", track_data);
+    screen.print("\nDecodificato:%s", escape_unprintable(track_data).c_str());
   }
   screen.pause();
 }
@@ -192,7 +199,7 @@ int run_sequence(std::ostream& out, KeyWait& keys) {
   last_result = port_init(port, speed_4800_7e1);
   if (last_result != 0) {
     screen.error_line();
-    return 0;
+    return exit_step_failed;
   }
   screen.print("\nFunzione OK");
 
@@ -203,5 +210,5 @@ int run_sequence(std::ostream& out, KeyWait& keys) {
   pump_one(screen);
   pump_two(screen);
   closing(screen);
-  return 0;
+  return screen.errors_shown() ? exit_step_failed : exit_all_ok;
 }

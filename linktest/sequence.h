@@ -7,7 +7,8 @@
 #include "platform/key_wait.h"
 
 // Runs the whole test; every text goes to out, flushed as soon as it is
-// written. Returns the exit code, 0.
+// written. Returns the exit code: 0 when every step succeeded, 1 when any
+// step printed "Errore di funzione" (a failed port set-up included).
 int run_sequence(std::ostream& out, KeyWait& keys);
 
 // The descrambling key of the card's track data: 37 decimal digits, one per

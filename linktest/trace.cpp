@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "link_state.h"
 #include "port.h"
+#include "printable.h"
 
 namespace {
-
-TraceSink* sink = nullptr;
 
 void append_hex(std::string& line, std::string_view bytes) {
   char hex[4];
@@ -18,20 +18,10 @@ void append_hex(std::string& line, std::string_view bytes) {
   }
 }
 
-void append_char(std::string& line, char c, char quote) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= 0x20 && u < 0x7F && c != quote && c != '\\') {
-    line += c;
-    return;
-  }
-  char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
-  line += escaped;
-}
-
 void append_quoted(std::string& line, std::string_view text, char quote) {
   line += quote;
-  for (char c : text) append_char(line, c, quote);
+  const char special[] = {quote, '\\'};
+  line += escape_unprintable(text, {special, sizeof special});
   line += quote;
 }
 
@@ -82,14 +72,14 @@ void finish(std::string& line, const char* error, std::int16_t result) {
   }
   line += " result=";
   line += std::to_string(result);
-  sink->write_line(line);
+  link_state().trace->write_line(line);
 }
 
 }  // namespace
 
-void trace_to(TraceSink* new_sink) { sink = new_sink; }
+void trace_to(TraceSink* sink) { link_state().trace = sink; }
 
-bool tracing() { return sink != nullptr; }
+bool tracing() { return link_state().trace != nullptr; }
 
 void trace_request(const SentRequest& request) {
   if (!tracing()) return;
@@ -113,4 +103,11 @@ void trace_reply(const CollectedReply& reply) {
   else
     line += " incomplete";
   finish(line, reply.error, reply.result);
+}
+
+void trace_dropped(std::string_view bytes, bool cut) {
+  if (!tracing()) return;
+  std::string line = line_start("RX", bytes, cut);
+  line += " dropped";
+  link_state().trace->write_line(line);
 }

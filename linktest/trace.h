@@ -5,6 +5,7 @@
 //   <ms> RX <hex bytes> | addr='1' data="\x06" tail='0' cs=05 result=0
 //   <ms> RX <hex bytes> | addr='1' data="\x06" tail='0' cs=15 expected=05 error=checksum result=-4
 //   <ms> RX -           | incomplete error=time-out result=-3
+//   <ms> RX <hex bytes> | dropped
 //
 // RX bytes are everything received for the reply, noise before an STX included.
 #pragma once
@@ -14,7 +15,7 @@
 
 #include "platform/trace_file.h"
 
-// nullptr switches the trace off (the default).
+// The trace of the bound link state; nullptr switches it off (the default).
 void trace_to(TraceSink* sink);
 bool tracing();
 
@@ -38,3 +39,6 @@ struct CollectedReply {
 
 void trace_request(const SentRequest& request);
 void trace_reply(const CollectedReply& reply);
+// Bytes dropped before a request or after a failed transaction: a late reply
+// or the rest of a broken one. cut: more were dropped than bytes holds.
+void trace_dropped(std::string_view bytes, bool cut);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "diagnostics.h"
+#include "error_messages.h"
 #include "platform/files.h"
 #include "run_files.h"
 #include "state.h"

@@ -12,3 +12,19 @@ require_tool() {
     exit 77
   done
 }
+
+# A temporary folder in $work, removed when the script ends.
+make_work_folder() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
+# Moves into a new work folder holding src/ with the faulty source, the file
+# it includes and the keyword file.
+enter_faulty_sources() {
+  make_work_folder
+  mkdir "$work/src"
+  cp "$here"/quickfix/PUMPERR.TME "$here"/quickfix/ERRDEFS.TMC "$work/src"/
+  cp "$TREMIC_SOURCE_DIR/translator/examples/KALDO.OVL" "$work/src"/
+  cd "$work"
+}

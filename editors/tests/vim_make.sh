@@ -8,12 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/require.sh"
 require_tool vim
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/src"
-cp "$here"/quickfix/PUMPERR.TME "$here"/quickfix/ERRDEFS.TMC "$work/src"/
-cp "$TREMIC_SOURCE_DIR/translator/examples/KALDO.OVL" "$work/src"/
-cd "$work"
+enter_faulty_sources
 
 status=0
 PATH=$TREMIC_BIN_DIR:$PATH vim -es -u NONE -i NONE -N \

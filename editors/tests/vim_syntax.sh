@@ -7,8 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/require.sh"
 require_tool vim
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 cp "$TREMIC_SOURCE_DIR"/translator/examples/* "$work"/
 cp "$work/DISPLAY.TMC" "$work/display.tmc"
 cp "$work/PUMP.TME" "$work/Pump.Tme"

@@ -7,12 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/require.sh"
 require_tool node
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/src"
-cp "$here"/quickfix/PUMPERR.TME "$here"/quickfix/ERRDEFS.TMC "$work/src"/
-cp "$TREMIC_SOURCE_DIR/translator/examples/KALDO.OVL" "$work/src"/
-cd "$work"
+enter_faulty_sources
 "$TREMIC_BIN_DIR/kaldo" --diagnostics=gnu src/PUMPERR </dev/null >screen.txt 2>lines.txt || true
 
 node - "$TREMIC_SOURCE_DIR/editors/vscode/package.json" lines.txt >problems.txt <<'JS'

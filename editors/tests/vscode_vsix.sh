@@ -8,8 +8,7 @@ require_tool node python3
 vsce=$TREMIC_SOURCE_DIR/editors/vscode/node_modules/.bin/vsce
 PATH=$(dirname "$vsce"):$PATH require_tool vsce
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 cp -r "$TREMIC_VSCODE_DIR" "$work/tremic"
 cd "$work/tremic"
 "$vsce" package --no-dependencies --allow-missing-repository -o "$work/tremic.vsix" </dev/null

@@ -40,6 +40,8 @@
 namespace {
 
 constexpr std::uint8_t end_of_frame = 0x03;  // ETX
+// The same words whichever lock of the other program stopped us.
+constexpr const char* busy = "in use by another program";
 
 speed_t format_speed(std::uint8_t format) {
   static constexpr speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
@@ -119,6 +121,8 @@ class SerialDevice {
   std::uint8_t status();
 
   const std::string& path() const { return path_; }
+  // The far end hung up (a USB adapter pulled out, a pseudo-terminal closed).
+  bool hung_up() const { return hung_up_; }
   std::optional<termios> read_back() const {
     if (fd_ < 0) return std::nullopt;
     return applied_;
@@ -145,6 +149,7 @@ class SerialDevice {
   unsigned overruns_ = 0;
   std::uint8_t char_mask_ = 0xFF;
   bool drained_ = false;  // the output was seen idle since the last send
+  bool hung_up_ = false;
   ReceiveQueue input_;
   IdlePacing pacing_;
   std::uint8_t idle_answer_ = bios::timed_out;  // what the last idle check said
@@ -160,13 +165,14 @@ bool SerialDevice::set_up(std::uint8_t format, std::string& why) {
 bool SerialDevice::open_device(std::string& why) {
   fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
-    why = system_error("cannot open");
+    // TIOCEXCL of another program refuses the open, except to root.
+    why = errno == EBUSY ? busy : system_error("cannot open");
     return false;
   }
   if (!isatty(fd_))
     why = "not a serial port";
   else if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
-    why = errno == EWOULDBLOCK ? "in use by another program" : system_error("cannot lock");
+    why = errno == EWOULDBLOCK ? busy : system_error("cannot lock");
   else if (ioctl(fd_, TIOCEXCL) != 0)
     why = system_error("cannot get exclusive use");
   else if (tcgetattr(fd_, &original_) != 0)
@@ -234,6 +240,8 @@ std::uint8_t SerialDevice::send(std::uint8_t c) {
       return bios::transmitter_ready | bios::transmitter_empty;
     }
     if (n < 0 && errno == EINTR) continue;
+    // A read cannot tell (with VMIN 0 it gives 0 bytes either way); a write can.
+    if (n < 0 && (errno == EIO || errno == ENODEV || errno == ENXIO)) hung_up_ = true;
     return bios::timed_out;
   }
 }
@@ -379,6 +387,14 @@ void TermiosInt14::call(const Regs& in, Regs& out) {
       out.ah = bios::timed_out;
       break;
   }
+  report_hang_up(device);
+}
+
+void TermiosInt14::report_hang_up(const SerialDevice& device) {
+  if (!device.hung_up() || hang_up_reported_) return;
+  hang_up_reported_ = true;
+  errors_ << "linktest: " << device.path() << ": the line has hung up (device unplugged or closed)"
+          << std::endl;
 }
 
 std::optional<termios> TermiosInt14::settings_read_back(int index) const {

@@ -31,8 +31,11 @@ class TermiosInt14 final : public Int14 {
   std::optional<termios> settings_read_back(int index) const;
 
  private:
+  void report_hang_up(const SerialDevice& device);  // once for the run
+
   std::array<std::unique_ptr<SerialDevice>, 2> devices_;
   std::ostream& errors_;
+  bool hang_up_reported_ = false;
 };
 
 // The device named by variable, or fallback when it is unset or empty.

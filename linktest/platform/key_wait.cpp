@@ -30,21 +30,37 @@ termios key_mode(termios settings) {
   return settings;
 }
 
+// Between key waits: as found, without echo.
+termios quiet_mode(termios settings) {
+  settings.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  return settings;
+}
+
 }  // namespace
 
+ConsoleKeyWait::ConsoleKeyWait(int fd) : fd_(fd) {
+  terminal_ = isatty(fd_) && tcgetattr(fd_, &original_) == 0;
+  if (!terminal_) return;
+  restore_on_signal(fd_, original_);
+  apply_mode(fd_, quiet_mode(original_));
+}
+
+ConsoleKeyWait::~ConsoleKeyWait() {
+  if (!terminal_) return;
+  tcsetattr(fd_, TCSANOW, &original_);
+  forget_on_signal(fd_);
+}
+
 void ConsoleKeyWait::wait_key() {
-  termios original{};
-  if (!isatty(fd_) || tcgetattr(fd_, &original) != 0) {
+  if (!terminal_) {
     char byte;
     read_some(fd_, &byte, 1);
     return;
   }
-  const termios raw = key_mode(original);
-  restore_on_signal(fd_, original);
-  tcsetattr(fd_, TCSANOW, &raw);
+  tcflush(fd_, TCIFLUSH);  // keys typed before the prompt do not count
+  apply_mode(fd_, key_mode(original_));
   // One read takes a whole key, including the rest of an escape sequence.
   char key[16];
   read_some(fd_, key, sizeof key);
-  tcsetattr(fd_, TCSANOW, &original);
-  forget_on_signal(fd_);
+  apply_mode(fd_, quiet_mode(original_));
 }

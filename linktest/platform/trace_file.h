@@ -13,6 +13,8 @@ class TraceSink {
   virtual void write_line(std::string_view line) = 0;
 };
 
+// Opened without blocking, so that a FIFO nobody reads cannot hold the
+// program; a write that fails is reported once on errors and ends the trace.
 class TraceFile final : public TraceSink {
  public:
   ~TraceFile() override;
@@ -21,8 +23,12 @@ class TraceFile final : public TraceSink {
   void write_line(std::string_view line) override;
 
  private:
-  explicit TraceFile(int fd) : fd_(fd) {}
+  TraceFile(int fd, std::string path, std::ostream& errors)
+      : fd_(fd), path_(std::move(path)), errors_(errors) {}
   int fd_;
+  std::string path_;
+  std::ostream& errors_;
+  bool failed_ = false;
 };
 
 // The trace named by the environment variable, or nullptr when it is unset or empty.

@@ -1,6 +1,8 @@
 // Terminal settings put back when the program is ended by a signal
-// (interrupt, quit, hang-up, terminate): the console after a key wait in raw
-// mode, the serial port after its set-up.
+// (interrupt, quit, hang-up, terminate, a closed output pipe): the console
+// and the serial port. Settings applied through apply_mode are also taken
+// back while the program is stopped (Ctrl-Z) and applied again when it
+// continues in the foreground.
 #pragma once
 
 #include <termios.h>
@@ -8,3 +10,6 @@
 // Remembers original for fd until forget_on_signal; at most four at a time.
 void restore_on_signal(int fd, const termios& original);
 void forget_on_signal(int fd);
+
+// tcsetattr(fd, mode), remembered for SIGCONT; fd must be remembered already.
+void apply_mode(int fd, const termios& mode);

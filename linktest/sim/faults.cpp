@@ -71,6 +71,10 @@ Transmission FaultInjector::faulty(char address, std::string_view data, char tai
     out.pause_ms = faults_.pause_ms;
     note(out.faults, "pause of " + std::to_string(faults_.pause_ms) + " ms");
   }
+  if (faults_.delay_ms > 0) {
+    out.delay_ms = faults_.delay_ms;
+    note(out.faults, "late by " + std::to_string(faults_.delay_ms) + " ms");
+  }
   return out;
 }
 

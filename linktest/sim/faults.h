@@ -14,6 +14,7 @@ struct Faults {
   bool wrong_address = false;  // reply as another terminal would
   bool noise = false;  // stray bytes before the STX
   int pause_ms = 0;  // the line falls quiet after the address byte
+  int delay_ms = 0;  // the reply starts this long after the request
   bool cut_short = false;  // checksum digits and ETX never sent
   bool garbage = false;  // bytes that are no frame in place of the reply
   bool flood = false;  // a frame start and bytes without end in place of the reply
@@ -36,6 +37,7 @@ struct Transmission {
   std::size_t pause_after = 0;  // bytes sent before the pause
   int pause_ms = 0;
   std::string faults;  // the faults put in, for the log; empty when none
+  int delay_ms = 0;  // before the first byte
 };
 
 class FaultInjector {

@@ -75,7 +75,7 @@ Line::~Line() {
 }
 
 Line Line::open_pseudo_terminal() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master < 0) fail("cannot open a pseudo-terminal");
   const char* name = nullptr;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || (name = ptsname(master)) == nullptr) {
@@ -85,7 +85,7 @@ Line Line::open_pseudo_terminal() {
     fail("cannot set up the pseudo-terminal");
   }
   std::string far_end = name;
-  const int hold = open(far_end.c_str(), O_RDWR | O_NOCTTY);
+  const int hold = open(far_end.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (hold < 0) {
     const int saved = errno;
     close(master);
@@ -100,7 +100,7 @@ Line Line::open_pseudo_terminal() {
 }
 
 Line Line::open_device(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail(path + ": cannot open");
   if (!isatty(fd)) {
     close(fd);
@@ -121,6 +121,11 @@ void Line::release_hold() {
 }
 
 Line::Result Line::receive() {
+  if (!arrived_.empty()) {
+    Arrived first = std::move(arrived_.front());
+    arrived_.pop_front();
+    return {Status::data, std::move(first.bytes), {}, first.at};
+  }
   for (;;) {
     if (wait_until_ready(fd_, POLLIN, forever) == WaitResult::stopped)
       return {Status::stopped, {}, {}};
@@ -128,7 +133,7 @@ Line::Result Line::receive() {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
     if (count > 0) {
       release_hold();  // the peer is there: its closing ends the session
-      return {Status::data, std::string(buffer, static_cast<std::size_t>(count)), {}};
+      return {Status::data, std::string(buffer, static_cast<std::size_t>(count)), {}, Clock::now()};
     }
     // A pseudo-terminal whose far end was closed by its last user reads EIO;
     // a device whose other side went away may read end of file.
@@ -153,9 +158,32 @@ Line::Result Line::write_bytes(std::string_view bytes) {
   return {Status::data, {}, {}};
 }
 
-Line::Result Line::send(const Transmission& reply, bool paced) {
+bool Line::wait_reading(Clock::time_point when) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+    if (left.count() <= 0) return true;
+    const WaitResult waited = wait_until_ready(fd_, POLLIN, left);
+    if (waited == WaitResult::stopped) return false;
+    if (waited == WaitResult::timed_out) continue;
+    char buffer[256];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count > 0) {
+      release_hold();
+      arrived_.push_back({std::string(buffer, static_cast<std::size_t>(count)), Clock::now()});
+      continue;
+    }
+    // An end or error of the line is for receive to find; sleep out the rest.
+    return sleep_until(when);
+  }
+}
+
+Line::Result Line::send(const Transmission& reply, bool paced, Clock::time_point requested_at) {
   const std::string_view bytes = reply.bytes;
   const std::chrono::milliseconds pause{reply.pause_ms};
+  if (reply.delay_ms > 0) {
+    line_free_ = std::max(line_free_, requested_at + std::chrono::milliseconds{reply.delay_ms});
+    if (!wait_reading(line_free_)) return {Status::stopped, {}, {}};
+  }
   for (std::size_t i = 0; i < bytes.size();) {
     if (i == reply.pause_after && pause.count() > 0)
       line_free_ = std::max(line_free_, Clock::now()) + pause;

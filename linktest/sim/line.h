@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <stdexcept>
 #include <string>
 
@@ -41,13 +42,16 @@ class Line {
     Status status;
     std::string bytes;  // for Status::data
     std::string error;  // for Status::failed
+    std::chrono::steady_clock::time_point at{};  // when the bytes arrived
   };
   // Waits for bytes from the peer.
   Result receive();
 
-  // Sends one reply, one character time a byte when paced; Status::data
-  // when all of it went out.
-  Result send(const Transmission& reply, bool paced);
+  // Sends one reply, one character time a byte when paced, not before its
+  // delay has passed since `requested_at`; Status::data when all of it went
+  // out. Bytes arriving meanwhile are kept, with their time, for receive.
+  Result send(const Transmission& reply, bool paced,
+              std::chrono::steady_clock::time_point requested_at);
 
   // Closes the line from this end, as a terminal that is switched off or
   // unplugged: the peer's reads and writes fail from now on. Status::hung_up.
@@ -57,6 +61,14 @@ class Line {
   Line(int fd, int hold_fd, std::string far_end, std::string remark);
   Result write_bytes(std::string_view bytes);
   void release_hold();
+  // Sleeps until `when`, reading what arrives; false on a stop signal.
+  bool wait_reading(std::chrono::steady_clock::time_point when);
+
+  struct Arrived {
+    std::string bytes;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::deque<Arrived> arrived_;
 
   int fd_;
   int hold_fd_;  // our own handle on the far end, see open_pseudo_terminal

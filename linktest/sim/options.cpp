@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+#ifndef MARBOLIN_SIM_VERSION
+#define MARBOLIN_SIM_VERSION "unknown"
+#endif
+
 namespace sim {
 namespace {
 
@@ -90,6 +94,12 @@ const std::vector<OptionSpec>& option_specs() {
   static const std::vector<OptionSpec> specs = [] {
     std::vector<OptionSpec> s = {
         {"--help", false, [](Options& o, std::string_view) { o.help = true; }},
+        {"--version", false, [](Options& o, std::string_view) { o.version = true; }},
+        {"--log", true,
+         [](Options& o, std::string_view v) {
+           if (v.empty()) bad_value("--log", "a file name", v);
+           o.log_path = v;
+         }},
         {"--no-pacing", false, [](Options& o, std::string_view) { o.pacing = false; }},
         {"--status", true,
          [](Options& o, std::string_view v) { o.scenario.status = text("--status", v, 4, 4); }},
@@ -114,6 +124,8 @@ const std::vector<OptionSpec>& option_specs() {
         {"--flood", false, flag(&Faults::flood)},
         {"--pause", true,
          [](Options& o, std::string_view v) { o.faults.pause_ms = number("--pause", v, 1, 60000); }},
+        {"--delay", true,
+         [](Options& o, std::string_view v) { o.faults.delay_ms = number("--delay", v, 1, 60000); }},
         {"--fault-on", true,
          [](Options& o, std::string_view v) {
            o.faults.only_on.push_back(text("--fault-on", v, 1, 99));
@@ -151,6 +163,12 @@ Options parse_options(std::span<const std::string_view> args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    if (arg == "--") {
+      options.program.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      if (options.program.empty()) throw UsageError("no program after --");
+      if (!options.device.empty()) throw UsageError("a device and a program cannot be given together");
+      break;
+    }
     if (arg == "-h") arg = "--help";
     if (!arg.starts_with("-") || arg == "-") {
       if (!options.device.empty()) throw UsageError("more than one device given");
@@ -176,6 +194,7 @@ Options parse_options(std::span<const std::string_view> args) {
 
 std::string help_text() {
   return R"(Usage: marbolin-sim [options] [device]
+       marbolin-sim [options] -- PROGRAM [ARGUMENTS...]
 
 Stands in for a MARBOLIN terminal with address 1 on a serial line, so that
 linktest can be run without the hardware. Without a device it opens a
@@ -193,6 +212,12 @@ display texts the terminal shows.
 It ends on SIGINT or SIGTERM, and when the program at the far end of its
 pseudo-terminal closes the line after its first request (opening and closing
 the line before that does not end it).
+
+With a program after "--" (for example: marbolin-sim -- linktest) it opens a
+pseudo-terminal, runs the program on the same terminal with LINKTEST_COM1 set
+to the line, waits for it and exits with its exit code (128 + the signal when
+a signal ended it; 127 when it cannot be started). The path is not printed,
+and the frame log is dropped unless --log names a file.
 
 Line:
   --no-pacing              send replies at once; by default every byte takes
@@ -222,6 +247,8 @@ Faults (every reply, unless --fault-on or --fault-count narrow them):
   --noise                  stray bytes before the STX
   --pause MS               the line falls quiet for MS milliseconds after the
                            address byte
+  --delay MS               the reply starts MS milliseconds after the request
+                           is read (a terminal that answers late)
   --cut-short              the checksum digits and the ETX are never sent
   --garbage                bytes that are no frame (ending in an ETX) instead
                            of the reply
@@ -236,10 +263,15 @@ Vanishing (the terminal closes the line instead of answering, and ends):
   --vanish-on PAYLOAD      at the first request whose payload begins with
                            PAYLOAD
 
+  --log FILE               the frame log goes to FILE (appended) instead of
+                           standard error
   --help                   this text
+  --version                the program's version
 
 Texts are printable ASCII; track data and keys hold at most 93 characters.
 )";
 }
+
+std::string version_text() { return "marbolin-sim " MARBOLIN_SIM_VERSION "\n"; }
 
 }  // namespace sim

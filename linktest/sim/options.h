@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "faults.h"
 #include "terminal.h"
@@ -16,7 +17,10 @@ struct Options {
   Faults faults;
   bool pacing = true;
   std::string device;  // empty: open a new pseudo-terminal
+  std::string log_path;  // empty: standard error (dropped when a program is run)
+  std::vector<std::string> program;  // after "--": run on the line, with its arguments
   bool help = false;
+  bool version = false;
 };
 
 // A command line that cannot be carried out; what() says why.
@@ -30,5 +34,6 @@ inline constexpr std::size_t max_reply_data = 93;
 Options parse_options(std::span<const std::string_view> args);
 
 std::string help_text();
+std::string version_text();
 
 }  // namespace sim

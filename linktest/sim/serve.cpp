@@ -24,14 +24,14 @@ class Session {
       const Line::Result received = line_.receive();
       if (received.status != Line::Status::data) return finish(received);
       for (const LineEvent& event : reader_.feed(received.bytes)) {
-        const Line::Result sent = handle(event);
+        const Line::Result sent = handle(event, received.at);
         if (sent.status != Line::Status::data) return finish(sent);
       }
     }
   }
 
  private:
-  Line::Result handle(const LineEvent& event) {
+  Line::Result handle(const LineEvent& event, std::chrono::steady_clock::time_point at) {
     log_.write(describe_received(event, terminal_address));
     const Request& request = event.request;
     if (event.kind != LineEvent::Kind::frame || !request.well_formed || !request.checksum_ok ||
@@ -50,7 +50,7 @@ class Session {
       return {Line::Status::data, {}, {}};
     }
     log_.write(describe_sent(*reply, terminal_address, *answer.data, reply_tail));
-    return line_.send(*reply, pacing_);
+    return line_.send(*reply, pacing_, at);
   }
 
   int finish(const Line::Result& end) {

@@ -6,14 +6,19 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <vector>
 
 namespace sim {
 namespace {
 
 volatile std::sig_atomic_t stop_flag = 0;
+volatile std::sig_atomic_t last_signal = 0;
 sigset_t mask_while_waiting;
 
-void on_stop_signal(int) { stop_flag = 1; }
+void on_stop_signal(int sig) {
+  stop_flag = 1;
+  last_signal = sig;
+}
 
 timespec to_timespec(std::chrono::nanoseconds span) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
@@ -28,23 +33,26 @@ int wait_unblocked(pollfd* fds, nfds_t count, const timespec* timeout) {
 
 }  // namespace
 
-void install_stop_signals() {
+void install_stop_signals(bool children_end_waits) {
+  std::vector<int> signals{SIGINT, SIGTERM, SIGHUP};
+  if (children_end_waits) signals.push_back(SIGCHLD);
   sigset_t stops;
   sigemptyset(&stops);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+  for (int sig : signals) sigaddset(&stops, sig);
   sigprocmask(SIG_BLOCK, &stops, &mask_while_waiting);
-  sigdelset(&mask_while_waiting, SIGINT);
-  sigdelset(&mask_while_waiting, SIGTERM);
-  sigdelset(&mask_while_waiting, SIGHUP);
+  for (int sig : signals) sigdelset(&mask_while_waiting, sig);
 
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  action.sa_flags = SA_NOCLDSTOP;  // a child stopped by Ctrl-Z has not ended
+  for (int sig : signals) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed log pipe must not kill the line
 }
 
 bool stop_requested() { return stop_flag != 0; }
+
+int stop_signal() { return last_signal; }
 
 WaitResult wait_until_ready(int fd, short events, std::chrono::milliseconds timeout) {
   pollfd watched{fd, events, 0};

@@ -7,9 +7,12 @@
 
 namespace sim {
 
-void install_stop_signals();
+// With children_end_waits, a child that ends stops the waits too (SIGCHLD).
+void install_stop_signals(bool children_end_waits = false);
 
 bool stop_requested();
+// The stop signal that came last (SIGCHLD for a child that ended); 0 for none.
+int stop_signal();
 
 enum class WaitResult { ready, timed_out, stopped };
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "commands.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -19,8 +20,7 @@ const std::nullopt_t silence = std::nullopt;
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
   void TearDown() override { EXPECT_TRUE(terminal.malformed.empty()); }
 
@@ -125,12 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ZAnsweredWithAckIsNoRetry", link_init, {{"Z", {ack}}}, -3, {"Z"}},
         Case{"ZAnsweredOtherwise", link_init, {{"Z", {"\x12" "0"}}}, -3, {"Z"}},
         Case{"VUnanswered", link_init, {{"Z", {link_ok}}}, -3, {"Z", "V"}},
-        Case{"VContentIsNotTested", link_init, {{"Z", {link_ok}}, {"V", {ack}}}, 0, {"Z", "V"},
-             "01100000000000000000"},
+        // A reply of another shape is the late answer to another request.
+        Case{"VAnsweredWithAck", link_init, {{"Z", {link_ok}}, {"V", {ack}}}, -3, {"Z", "V"}},
         Case{"Status", status, {{"V", {"\x40\x41\x43\x5F"}}}, 0, {"V"}, "00000100001100011111"},
         Case{"StatusUnanswered", status, {}, -3, {"V"}},
-        Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, 0, {"V"},
-             "11111100000000000000"}),
+        Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, -3, {"V"}},
+        Case{"StatusAnsweredWithTheLinkReply", status, {{"V", {link_ok}}}, -3, {"V"}},
+        Case{"StatusCharactersWithBit6Clear", status, {{"V", {"\x40\x41\x03\x5F"}}}, -3, {"V"}},
+        Case{"StatusCharactersUpTo0x7F", status, {{"V", {"\x7F\x60\x40\x41"}}}, 0, {"V"},
+             "11111000000000010000"}),
     name_of);
 
 auto reset = [](char*) { return cmd_reset(1, 1); };
@@ -243,8 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"!D", "!D", "!D", "!I"}, "12345"},
         Case{"OnlyFiveDigitsAreRead", delivery(2), {{"\"D", {"0520099"}}, {"\"I", {ack}}}, 0,
              {"\"D", "\"I"}, "00250"},
-        Case{"ShortReplyCountsMissingDigitsAsZero", delivery(1), {{"!D", {"543"}}, {"!I", {ack}}},
-             0, {"!D", "!I"}, "00345"},
+        // Not five digits: the late answer to another request; 'I' is not sent.
+        Case{"ShortVolumeReplyFails", delivery(1), {{"!D", {"543"}}, {"!I", {ack}}}, -3, {"!D"}},
+        Case{"PumpStatusForAVolumeFails", delivery(1), {{"!D", {"0000("}}, {"!I", {ack}}}, -3,
+             {"!D"}},
         Case{"PollUnanswered", delivery(1), {}, -3, {"!D"}},
         Case{"EndNotAcknowledged", delivery(1), {{"!D", {"54321"}}}, -3, {"!D", "!I"}, "12345"}),
     name_of);

@@ -1,6 +1,7 @@
 #include "tests/fake_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -17,21 +18,20 @@ std::string digits(std::uint8_t cs) {
 }  // namespace
 
 void FakeLine::call(const Regs& in, Regs& out) {
-  functions += static_cast<char>('0' + in.ah);
-  ports.push_back(in.dx);
+  if (call_limit > 0 && ++calls > call_limit) std::abort();
+  if (record) {
+    functions += static_cast<char>('0' + in.ah);
+    ports.push_back(in.dx);
+  }
   out = Regs{};
   switch (in.ah) {
     case 0:
-      inits.push_back(in);
+      if (record) inits.push_back(in);
       out.ah = init_status;
       out.carry = init_fails;
       break;
     case 1:
-      sent += static_cast<char>(in.al);
-      out.ah = send_status;
-      if (in.al == 0x02) frame_.clear();
-      frame_ += static_cast<char>(in.al);
-      if (in.al == 0x03 && on_request) on_request(frame_);
+      send(in, out);
       break;
     case 2:
       if (incoming.empty()) {
@@ -43,18 +43,39 @@ void FakeLine::call(const Regs& in, Regs& out) {
       incoming.pop_front();
       break;
     case 3:
-      clock_.now += ms_per_status;
-      if (transmitter_ready) out.ah |= 0x20;
-      if (!incoming.empty()) {
-        Incoming& next = incoming.front();
-        if (next.idle_polls > 0) {
-          --next.idle_polls;
-        } else {
-          out.ah |= 0x01;
-          if (next.overrun) out.ah |= 0x02;
-        }
-      }
+      status(out);
       break;
+  }
+}
+
+void FakeLine::send(const Regs& in, Regs& out) {
+  const bool fails = ++sends == failing_send;
+  if (fails) {
+    out.ah = 0x80;
+    return;
+  }
+  if (record) sent += static_cast<char>(in.al);
+  out.ah = send_status;
+  if (on_send) on_send(static_cast<char>(in.al));
+  if (in.al == 0x02) frame_.clear();
+  frame_ += static_cast<char>(in.al);
+  if (in.al == 0x03 && on_request) on_request(frame_);
+}
+
+void FakeLine::status(Regs& out) {
+  clock_.now += ms_per_status;
+  const bool stuck = stuck_before_send != 0 && sends + 1 == stuck_before_send;
+  if (transmitter_ready && !stuck) out.ah |= 0x20;
+  if (incoming.empty()) return;
+  Incoming& next = incoming.front();
+  if (next.idle_polls > 0) {
+    --next.idle_polls;
+    return;
+  }
+  out.ah |= 0x01;
+  if (next.overrun) {
+    out.ah |= 0x02;
+    if (overrun_clears_on_status) next.overrun = false;
   }
 }
 

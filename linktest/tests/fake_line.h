@@ -1,5 +1,6 @@
-// Test doubles below the port layer: a clock that moves only when told, and a
-// scripted interrupt 14h with a terminal behind it that answers requests.
+// Test doubles below the port layer, for the tests and the fuzzer: a clock
+// that moves only when told, and a scripted interrupt 14h with a terminal
+// behind it that answers requests.
 #pragma once
 
 #include <cstdint>
@@ -41,18 +42,37 @@ class FakeLine final : public Int14 {
   std::uint8_t init_status = 0x00;
   bool init_fails = false;          // the device cannot be set up: carry set
   std::int32_t ms_per_status = 1;   // the clock moves on with every status call
+  // Reading the status clears an overrun it shows, as on a UART; otherwise
+  // it is shown until its character is received.
+  bool overrun_clears_on_status = false;
+  // Line trouble for the character sent as number n (from 1; 0: none): the
+  // transmitter never gets ready for it, or function 1 reports a time-out
+  // and the character is lost.
+  int stuck_before_send = 0;
+  int failing_send = 0;
+  // More calls than this end the program (a wait that never ends); 0: no limit.
+  long call_limit = 0;
+  // Off: functions, sent, ports and inits are not kept (long fuzz runs).
+  bool record = true;
   std::deque<Incoming> incoming;
   // Called with the whole frame (STX .. ETX) each time an ETX is sent.
   std::function<void(const std::string&)> on_request;
+  // Called with every character that function 1 puts on the line.
+  std::function<void(char)> on_send;
 
   // What happened.
   std::string functions;  // one digit per call: '0'..'3'
   std::string sent;       // every character given to function 1
   std::vector<std::uint16_t> ports;  // DX of every call
   std::vector<Regs> inits;
+  long calls = 0;
+  int sends = 0;  // characters function 1 was given
   int count(char function) const;
 
  private:
+  void send(const Regs& in, Regs& out);
+  void status(Regs& out);
+
   FakeClock& clock_;
   std::string frame_;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -12,12 +13,13 @@
 namespace {
 
 const std::string ack_reply_from_1("\x02\x31\x06\x30\x35\x30\x03", 7);
+// After a failed transaction the line is given 20 ms (20 polls here) to fall quiet.
+const std::string settle_polls(20, '3');
 
 class FramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
 
   // The terminal sends reply once the request's ETX has gone out.
@@ -173,7 +175,7 @@ TEST_F(FramesTest, EtxAsSixthByteWaitsOutThePollBudget) {
   reply_with(std::string("\x02\x31\x06\x30\x35\x03", 6));
   EXPECT_EQ(transact("V"), -3);
   const std::size_t last_receive = line.functions.rfind('2');
-  EXPECT_EQ(line.functions.substr(last_receive + 1), std::string(5000, '3'));
+  EXPECT_EQ(line.functions.substr(last_receive + 1), std::string(5000, '3') + settle_polls);
 }
 
 // A reply without ETX ends at its hundredth byte, also when the caller
@@ -211,7 +213,7 @@ TEST_F(FramesTest, FirstReplyByteIsAwaited300ms) {
   EXPECT_EQ(transact("V"), -3);
   const std::size_t after_etx = line.functions.rfind('1') + 1;
   // One poll finds the transmitter ready, then 300 polls of 1 ms each.
-  EXPECT_EQ(line.functions.substr(after_etx), std::string(301, '3'));
+  EXPECT_EQ(line.functions.substr(after_etx), std::string(301, '3') + settle_polls);
 }
 
 TEST_F(FramesTest, TransmitterWaitGivesUpAfter5000PollsAndTheReplyIsStillTaken) {
@@ -232,6 +234,28 @@ TEST_F(FramesTest, LateBytesAreDroppedBeforeTheRequestGoesOut) {
   EXPECT_STREQ(data, "\x06");
   EXPECT_EQ(line.functions.find('2'), 1u);  // received and dropped before the first send
   EXPECT_LT(line.functions.find('2'), line.functions.find('1'));
+}
+
+TEST_F(FramesTest, LateReplyMarksTheLineAsAnsweringLate) {
+  line.queue(reply_frame('1', "stale"));
+  reply_with(ack_reply_from_1);
+  EXPECT_FALSE(link_state().late_replies_seen);
+  EXPECT_EQ(transact("V"), 0);
+  EXPECT_TRUE(link_state().late_replies_seen);
+}
+
+// The rest of a reply whose bytes stopped coming arrives after the time-out;
+// it is dropped before the next request, which gets its own answer.
+TEST_F(FramesTest, RestOfABrokenReplyIsDroppedAfterTheFailure) {
+  line.on_request = [this](const std::string&) {
+    line.queue("\x02\x31");
+    line.queue("\x40\x40\x40\x40" "0" "05\x03", 5010);  // after the 5000-poll budget
+    line.on_request = [this](const std::string&) { line.queue(reply_frame('1', "\x06")); };
+  };
+  EXPECT_EQ(transact("V"), -3);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_EQ(transact("V"), 0);
+  EXPECT_STREQ(data, "\x06");
 }
 
 TEST_F(FramesTest, ChecksumStopsAtANulInTheReply) {

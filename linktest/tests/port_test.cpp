@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 
@@ -12,7 +13,7 @@ namespace {
 class PortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
+    link_bind(line, clock);
     first_byte_pending = 0;
   }
   FakeClock clock;
@@ -179,6 +180,47 @@ TEST_F(PortTest, StaleInputIsDiscardedUpToALimit) {
   EXPECT_EQ(line.incoming.size(), 1000u - 256u);
 }
 
+// The clock moves 1 ms with every status call: a wait of n ms is n polls.
+TEST_F(PortTest, SettleDropsWhatArrivesUntilTheLineIsQuiet) {
+  line.queue("rest of a reply");
+  settle_line(0);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_EQ(line.count('2'), 15);
+  EXPECT_EQ(clock.now, 15 + 20);  // quiet for 20 ms after the last byte
+  EXPECT_FALSE(link_state().late_replies_seen);
+}
+
+TEST_F(PortTest, BytesComingAfterTheLineWasQuietAreALateReply) {
+  line.queue("late", 10);
+  settle_line(0);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_TRUE(link_state().late_replies_seen);
+  EXPECT_EQ(clock.now, 10 + 4 + 300);  // and the line must now stay quiet 300 ms
+}
+
+TEST_F(PortTest, SettleOnAQuietLineTakes20ms) {
+  settle_line(0);
+  EXPECT_EQ(clock.now, 20);
+  EXPECT_EQ(line.count('2'), 0);
+}
+
+TEST_F(PortTest, OnceRepliesCameLateTheLineMustBeQuiet300ms) {
+  reply_out_of_step(0);
+  EXPECT_TRUE(link_state().late_replies_seen);
+  EXPECT_EQ(clock.now, 300);
+  line.queue("late", 250);  // within the 300 ms: dropped too
+  settle_line(0);
+  EXPECT_TRUE(line.incoming.empty());
+  EXPECT_EQ(clock.now, 300 + 250 + 4 + 300);
+}
+
+TEST_F(PortTest, SettleGivesUpAfter2sOnALineThatKeepsTalking) {
+  for (int i = 0; i < 1000; ++i) line.queue("x", 5);
+  settle_line(0);
+  EXPECT_EQ(clock.now, 2000);
+  EXPECT_FALSE(line.incoming.empty());
+}
+
 TEST_F(PortTest, EveryCallGoesToThePortIndexGiven) {
   line.queue("A");
   first_byte_pending = 1;
@@ -188,6 +230,30 @@ TEST_F(PortTest, EveryCallGoesToThePortIndexGiven) {
   discard_input(1);
   EXPECT_EQ(line.functions, "32313");
   EXPECT_EQ(line.ports, std::vector<std::uint16_t>(5, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkStateDeathTest, ACallWhileNothingIsBoundEndsWithAMessage) {
+  link_unbind();
+  EXPECT_DEATH(ms_clock(), "linktest: internal error: the serial line was used before it was bound");
+  EXPECT_DEATH(port_init(1, 3), "used before it was bound");
+  EXPECT_FALSE(link_bound());
+}
+
+TEST(LinkState, BindingStartsAFreshRecordAndEndsWithItsScope) {
+  FakeClock clock;
+  FakeLine line{clock};
+  {
+    const LinkBinding bound(line, clock);
+    link_state().late_replies_seen = true;
+    link_bind(line, clock);
+    EXPECT_FALSE(link_state().late_replies_seen);
+    EXPECT_EQ(link_state().trace, nullptr);
+  }
+  EXPECT_FALSE(link_bound());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "frames.h"
 #include "platform/clock.h"
 #include "platform/int14_termios.h"
+#include "link_state.h"
 #include "port.h"
 #include "trace.h"
 
@@ -52,8 +53,7 @@ class PtyPortTest : public ::testing::Test {
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     slave_path = name;
     serial = std::make_unique<TermiosInt14>(slave_path, "/nonexistent/com2", errors);
-    port_bind(*serial, clock);
-    trace_to(nullptr);
+    link_bind(*serial, clock);
   }
 
   void TearDown() override {
@@ -262,11 +262,11 @@ TEST_F(PtyPortTest, SecondTesterCannotShareThePort) {
   std::ostringstream second_errors;
   MonotonicClock second_clock;
   TermiosInt14 second(slave_path, "/nonexistent/com2", second_errors);
-  port_bind(second, second_clock);
+  link_bind(second, second_clock);
   EXPECT_EQ(port_init(1, 3), -3);
   EXPECT_NE(second_errors.str().find("linktest: " + slave_path + ": "), std::string::npos)
       << second_errors.str();
-  port_bind(*serial, clock);
+  link_bind(*serial, clock);
 }
 
 TEST_F(PtyPortTest, OriginalSettingsComeBackAtTheEnd) {
@@ -284,7 +284,7 @@ TEST_F(PtyPortTest, OriginalSettingsComeBackAtTheEnd) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   serial = std::make_unique<TermiosInt14>(slave_path, "/nonexistent/com2", errors);
-  port_bind(*serial, clock);
+  link_bind(*serial, clock);
 }
 
 struct SetUpFailure {
@@ -301,7 +301,7 @@ TEST_P(DeviceFailureTest, PortInitGivesMinus3AndOneLineNamingDeviceAndReason) {
   std::ostringstream errors;
   MonotonicClock clock;
   TermiosInt14 serial(GetParam().device, "/nonexistent/com2", errors);
-  port_bind(serial, clock);
+  link_bind(serial, clock);
   EXPECT_EQ(port_init(1, 3), -3);
   EXPECT_EQ(errors.str(), GetParam().message);
 }

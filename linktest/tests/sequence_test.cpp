@@ -6,6 +6,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "link_state.h"
 #include "port.h"
 #include "sequence.h"
 #include "tests/fake_line.h"
@@ -53,8 +54,7 @@ class Keys final : public KeyWait {
 class SequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
-    trace_to(nullptr);
+    link_bind(line, clock);
   }
 
   int run() { return run_sequence(out, keys); }
@@ -188,7 +188,7 @@ TEST_F(SequenceTest, EveryPromptIsOnTheScreenAtItsKeyWait) {
 }
 
 TEST_F(SequenceTest, SilentTerminal) {
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   const std::string failed = "\nErrore di funzione: -3";
   EXPECT_EQ(screen.shown,
             std::string(opening) +
@@ -212,10 +212,28 @@ TEST_F(SequenceTest, SilentTerminal) {
 
 TEST_F(SequenceTest, FailedPortInitialisationEndsTheProgram) {
   line.init_fails = true;
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(screen.shown, std::string(opening) + "\nErrore di funzione: -3");
   EXPECT_EQ(keys.screen_at_wait.size(), 1u);
   EXPECT_TRUE(terminal.requests.empty());
+}
+
+// Bytes outside printable ASCII from the line reach the screen as \xNN.
+TEST_F(SequenceTest, ControlBytesFromTheLineAreShownEscaped) {
+  Script script = working_terminal;
+  script["SB"] = {"\x1b[2J\a12\r\\"};
+  script["RD"] = {"\x1b[31m7"};
+  terminal.answer_all(script);
+  run();
+  // The key's digits 3 1 4 1 5 9 2 6 5 invert the low bits of each character.
+  EXPECT_NE(screen.shown.find("\nTraccia 2   :\\x1B[2J\\x0712\\x0D\\"), std::string::npos)
+      << screen.shown;
+  EXPECT_NE(screen.shown.find("\nDecodificato:\\x18Z6K\\x02" "00\\x0BY"), std::string::npos)
+      << screen.shown;
+  EXPECT_NE(screen.shown.find("\nDati letti:\\x1B[31m7"), std::string::npos) << screen.shown;
+  EXPECT_EQ(screen.shown.find('\x1b'), std::string::npos);
+  EXPECT_EQ(screen.shown.find('\r'), std::string::npos);
+  EXPECT_EQ(screen.shown.find('\a'), std::string::npos);
 }
 
 TEST_F(SequenceTest, FailedCardReadShowsNoTrackLines) {

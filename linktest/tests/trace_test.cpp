@@ -1,10 +1,12 @@
 // The protocol trace: one line per request and per reply, screen untouched.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frames.h"
+#include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
 #include "trace.h"
@@ -13,17 +15,24 @@ namespace {
 
 class LinesSink final : public TraceSink {
  public:
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
+  void write_line(std::string_view line) override {
+    lines.emplace_back(line);
+    if (on_line) on_line();
+  }
   std::vector<std::string> lines;
+  std::function<void()> on_line;
 };
 
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_bind(line, clock);
+    link_bind(line, clock, &sink);
     line.ms_per_status = 0;  // every line carries the same time stamp
     clock.now = 1234;
-    trace_to(&sink);
+    // Time moves again once the reply is traced, for the wait after a failure.
+    sink.on_line = [this] {
+      if (sink.lines.back().find(" RX ") != std::string::npos) line.ms_per_status = 1;
+    };
   }
   void TearDown() override { trace_to(nullptr); }
 
@@ -64,6 +73,15 @@ TEST_F(TraceTest, SilentTerminalStampedWhenTheWaitEnds) {
   // transmitter, then the 300 ms wait for the first byte.
   EXPECT_EQ(sink.lines[0].substr(0, 8), "1241 TX ");
   EXPECT_EQ(sink.lines[1], "1542 RX - | incomplete error=time-out result=-3");
+}
+
+TEST_F(TraceTest, DroppedBytesAreTracedOnALineOfTheirOwn) {
+  line.ms_per_status = 1;
+  line.queue("\x06\x30\x35");  // the rest of a late reply, waiting before the request
+  transact_with_reply(std::string("\x02\x31\x06\x30\x35\x30\x03"));
+  ASSERT_EQ(sink.lines.size(), 3u);
+  EXPECT_EQ(sink.lines[0], "1238 RX 06 30 35 | dropped");
+  EXPECT_EQ(sink.lines[1].substr(4, 4), " TX ");
 }
 
 TEST_F(TraceTest, PayloadAtItsLimitIsTracedAsSentWithNoReply) {

@@ -7,8 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
 require_tool cpack dpkg-deb dpkg-shlibdeps lintian
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 (cd "$TREMIC_BUILD_DIR" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
 debs=("$work"/pkg/tremic-tools_*_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single tremic-tools_VERSION_ARCH.deb"; exit 1; }

@@ -74,18 +74,7 @@ std::time_t fixed_clock() {
 
 // A whole run in-process in cwd, with the fixed clock.
 RunResult run_in(const fs::path& cwd, const std::vector<std::string>& args) {
-  ScopedCwd in(cwd);
-  FakeConsole screen;
-  auto state = std::make_unique<Translator>(screen);
-  state->clock = fixed_clock;
-  std::vector<const char*> argv{"kaldo"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  RunResult r;
-  r.code = kaldo_run(*state, static_cast<int>(argv.size()), argv.data());
-  r.screen = screen.out;
-  r.keys = screen.keys;
-  r.errors = screen.err;
-  return r;
+  return kaldo_test::run_kaldo_in(cwd, args, fixed_clock);
 }
 
 std::size_t entries(const fs::path& folder) {

@@ -93,10 +93,14 @@ struct RunResult {
 };
 
 // A whole translation in-process, in dir, with a fresh state record.
-inline RunResult run_kaldo(const TempDir& dir, const std::vector<std::string>& args) {
-  ScopedCwd cwd(dir.path);
+// A whole run in-process in the folder cwd; clock, when given, stands in
+// for the calendar clock.
+inline RunResult run_kaldo_in(const fs::path& cwd, const std::vector<std::string>& args,
+                              std::time_t (*clock)() = nullptr) {
+  ScopedCwd in(cwd);
   FakeConsole screen;
   auto state = std::make_unique<Translator>(screen);
+  if (clock) state->clock = clock;
   std::vector<const char*> argv{"kaldo"};
   for (const auto& a : args) argv.push_back(a.c_str());
   RunResult r;
@@ -105,6 +109,10 @@ inline RunResult run_kaldo(const TempDir& dir, const std::vector<std::string>& a
   r.keys = screen.keys;
   r.errors = screen.err;
   return r;
+}
+
+inline RunResult run_kaldo(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_kaldo_in(dir.path, args);
 }
 
 // Runs build/bin/kaldo in dir with standard input from /dev/null; env is

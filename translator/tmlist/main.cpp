@@ -11,6 +11,7 @@
 #include "keywords.h"
 #include "platform/console.h"
 #include "program_check.h"
+#include "source_recovery.h"
 #include "set_check.h"
 #include "state.h"
 #include "sym_reader.h"
@@ -21,6 +22,7 @@ constexpr int kSound = 0, kFaulty = 1, kUnreadable = 2;
 
 const char kUsage[] =
     "usage: tmlist [-k KEYWORDS] [-s] NAME\n"
+    "       tmlist [-k KEYWORDS] --source NAME [-o FILE]\n"
     "       tmlist --help | -h | --version\n"
     "\n"
     "Lists the tokenized TREMIC program NAME.TMA (and NAME.TMX when it holds\n"
@@ -35,6 +37,11 @@ const char kUsage[] =
     "\n"
     "  -k FILE    keyword table to decode with (default KALDO.OVL)\n"
     "  -s         append the symbol table from NAME.SYM (then required)\n"
+    "  --source   write a .TME source instead (to standard output, or to FILE\n"
+    "             with -o) from NAME.TMA, NAME.TMX and NAME.SYM when present,\n"
+    "             which kaldo translates to the same NAME.TMA and NAME.TMX\n"
+    "             apart from the trailer's time; what cannot come back is\n"
+    "             named on standard error with its offset (exit code 1)\n"
     "  --help, -h this text\n"
     "  --version  the program's version and edition\n"
     "\n"
@@ -52,6 +59,8 @@ struct ErrorConsole : Console {
 struct Options {
   std::string keywords = "KALDO.OVL";
   bool symbols = false;
+  bool source = false;
+  std::string output;  // with --source: the file to write, or standard output
   std::string name;
 };
 
@@ -62,11 +71,17 @@ bool parse_options(int argc, char** argv, Options& opt) {
       opt.keywords = argv[++i];
     else if (a == "-s")
       opt.symbols = true;
+    else if (a == "--source")
+      opt.source = true;
+    else if (a == "-o" && i + 1 < argc && opt.output.empty())
+      opt.output = argv[++i];
     else if (!a.empty() && a[0] != '-' && opt.name.empty())
       opt.name = a;
     else
       return false;
   }
+  if (opt.source && opt.symbols) return false;
+  if (!opt.source && !opt.output.empty()) return false;
   return !opt.name.empty();
 }
 
@@ -139,6 +154,37 @@ bool list_symbols(const std::string& file, const SymbolReport& symbols, bool pri
   return symbols.faults.empty();
 }
 
+bool write_source(const std::string& output, const std::string& text) {
+  if (output.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  std::FILE* f = std::fopen(output.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// --source: the files that are there, the source written, what could not
+// come back on standard error.
+int recover(const Translator& t, const FileNames& f, const std::string& output, bool sound) {
+  RecoveryFiles files{f.tma, f.tmx, f.sym, "", std::nullopt, std::nullopt};
+  std::string second, symbols;
+  bool present = false, have_symbols = false;
+  if (!read_needed(f.tma, true, files.tma, present) || !read_needed(f.tmx, false, second, present) ||
+      !read_needed(f.sym, false, symbols, have_symbols))
+    return kUnreadable;
+  if (!second.empty()) files.tmx = second;
+  if (have_symbols) files.sym = symbols;
+  Recovery r = recover_source(t.rw_tab, files);
+  if (!write_source(output, r.source)) {
+    std::fprintf(stderr, "tmlist: cannot write %s: %s\n", output.empty() ? "the source" : output.c_str(),
+                 std::strerror(errno));
+    return kUnreadable;
+  }
+  for (const std::string& problem : r.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  SymbolReport table = have_symbols ? read_symbol_report(symbols) : SymbolReport{};
+  sound &= check_set(f, read_program(files.tma, 10), read_program(second, 18000), table, second.empty());
+  return sound && r.problems.empty() ? kSound : kFaulty;
+}
+
 int run(const Options& opt) {
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
@@ -149,6 +195,7 @@ int run(const Options& opt) {
   bool sound = t->err_count == 0;
 
   FileNames f(base_name(opt.name));
+  if (opt.source) return recover(*t, f, opt.output, sound);
   std::string first, second, symbols;
   bool have_symbols = false;
   // Every file is read before anything is listed; NAME.SYM is checked

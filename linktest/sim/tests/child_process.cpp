@@ -46,7 +46,9 @@ ChildProcess::ChildProcess(const Setup& setup) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  if (!setup.stderr_path.empty())
+  if (setup.stderr_path == "&1")
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  else if (!setup.stderr_path.empty())
     posix_spawn_file_actions_addopen(&actions, 2, setup.stderr_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
@@ -128,6 +130,11 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return status_;
+}
+
+void ChildProcess::close_output() {
+  if (stdout_fd_ >= 0) close(stdout_fd_);
+  stdout_fd_ = -1;
 }
 
 void ChildProcess::send_signal(int sig) const {

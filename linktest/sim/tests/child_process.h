@@ -17,7 +17,7 @@ class ChildProcess {
     std::vector<std::string> argv;
     std::vector<std::string> extra_env;  // NAME=value, added to the test's environment
     std::optional<std::string> stdin_bytes;  // none: /dev/null
-    std::string stderr_path;  // empty: inherited
+    std::string stderr_path;  // empty: inherited; "&1": the pipe of standard output
   };
 
   explicit ChildProcess(const Setup& setup);
@@ -34,6 +34,8 @@ class ChildProcess {
   // The exit status (as from waitpid), or none when still running at the timeout.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void send_signal(int sig) const;
+  // Closes our end of its standard output: its next write meets a broken pipe.
+  void close_output();
   pid_t pid() const { return pid_; }
 
  private:

@@ -17,6 +17,7 @@ struct FaultCase {
   std::size_t pause_after;
   int pause_ms;
   std::string noted;
+  int delay_ms = 0;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -37,6 +38,7 @@ TEST_P(ShapedReply, CarriesTheFault) {
   EXPECT_EQ(reply->bytes, c.bytes);
   EXPECT_EQ(reply->pause_after, c.pause_after);
   EXPECT_EQ(reply->pause_ms, c.pause_ms);
+  EXPECT_EQ(reply->delay_ms, c.delay_ms);
   EXPECT_EQ(reply->faults, c.noted);
 }
 
@@ -62,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                   std::string(noise_bytes) + good_ack, noise_bytes.size() + 2, 40,
                   "noise before STX, pause of 40 ms"},
+        FaultCase{"late_reply", only([](Faults& f) { f.delay_ms = 350; }), good_ack, 0, 0,
+                  "late by 350 ms", 350},
         FaultCase{"garbage", only([](Faults& f) { f.garbage = true; }),
                   "\x7F\x15garbage\xFF\x00\x80\x03"s, 0, 0, "garbage"},
         // Garbage has no STX: the pause comes after its first two bytes.

@@ -109,9 +109,11 @@ struct SessionRun {
   double seconds = 0;
 };
 
-bool exited_with_zero(const std::optional<int>& status) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+bool exited_with(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
+
+bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
 
 SessionRun run_against(std::vector<std::string> sim_args) {
   SessionRun run;
@@ -187,10 +189,13 @@ TEST_P(LinktestAgainstHostileTerminal, EveryStepEndsInTimeWithItsResult) {
   args.insert(args.end(), c.faults.begin(), c.faults.end());
   const SessionRun run = run_against(args);
 
+  const std::string expected = screen_with_failures(c.failing);
   EXPECT_TRUE(run.complete) << "linktest did not end";
-  EXPECT_TRUE(exited_with_zero(run.linktest_status));
+  // A failed step shown on the screen makes the exit code 1.
+  EXPECT_TRUE(exited_with(run.linktest_status,
+                          expected.find("Errore di funzione") != std::string::npos ? 1 : 0));
   EXPECT_TRUE(exited_with_zero(run.sim_status)) << run.sim_log;
-  EXPECT_EQ(run.screen, screen_with_failures(c.failing));
+  EXPECT_EQ(run.screen, expected);
 
   const auto took = step_seconds(run);
   EXPECT_EQ(took.size(), steps().size());

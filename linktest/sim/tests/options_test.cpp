@@ -30,7 +30,7 @@ TEST(Options, ScenarioAndFaults) {
                            "--pump1-start-after", "5", "--pump1-volume", "12345",
                            "--pump2-end-after=never", "--pump2-volume", "0", "--silent",
                            "--bad-checksum", "--wrong-address", "--noise", "--cut-short",
-                           "--pause", "150", "--fault-on", "!C", "--fault-count", "3",
+                           "--pause", "150", "--delay", "350", "--fault-on", "!C", "--fault-count", "3",
                            "--garbage", "--flood", "--fault-on=V", "--vanish-after", "12",
                            "--vanish-on", "SB", "/dev/ttyUSB0"});
   EXPECT_FALSE(o.pacing);
@@ -47,6 +47,7 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_TRUE(o.faults.silent && o.faults.bad_checksum && o.faults.wrong_address &&
               o.faults.noise && o.faults.cut_short);
   EXPECT_EQ(o.faults.pause_ms, 150);
+  EXPECT_EQ(o.faults.delay_ms, 350);
   EXPECT_TRUE(o.faults.garbage && o.faults.flood);
   EXPECT_EQ(o.faults.only_on, (std::vector<std::string>{"!C", "V"}));
   EXPECT_EQ(o.faults.vanish_after, 12);
@@ -55,9 +56,19 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_EQ(o.device, "/dev/ttyUSB0");
 }
 
-TEST(Options, Help) {
+TEST(Options, HelpAndVersion) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_EQ(version_text().rfind("marbolin-sim ", 0), 0u);
+}
+
+TEST(Options, ProgramAfterTwoDashesTakesEverythingAfterThem) {
+  const Options o = parse({"--silent", "--log", "sim.log", "--", "linktest", "--help", "--", "x"});
+  EXPECT_TRUE(o.faults.silent);
+  EXPECT_EQ(o.log_path, "sim.log");
+  EXPECT_EQ(o.program, (std::vector<std::string>{"linktest", "--help", "--", "x"}));
+  EXPECT_TRUE(o.device.empty());
 }
 
 struct BadCase {
@@ -106,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--vanish-after: expected a number from 0 to 1000000, got \"-1\""},
         BadCase{"VanishOnEmpty", {"--vanish-on", ""},
                 "--vanish-on: expected 1 to 99 printable characters, got \"\""},
-        BadCase{"ValueGivenToGarbage", {"--garbage=1"}, "--garbage takes no value"}),
+        BadCase{"ValueGivenToGarbage", {"--garbage=1"}, "--garbage takes no value"},
+        BadCase{"DelayZero", {"--delay", "0"}, "--delay: expected a number from 1 to 60000, got \"0\""},
+        BadCase{"NoProgramAfterTwoDashes", {"--"}, "no program after --"},
+        BadCase{"DeviceAndProgram", {"/dev/ttyUSB0", "--", "linktest"},
+                "a device and a program cannot be given together"},
+        BadCase{"LogWithoutName", {"--log", ""}, "--log: expected a file name, got \"\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -92,6 +92,11 @@ TEST(SimProgram, HelpAndBadOptions) {
   EXPECT_EQ(text.rfind("Usage: marbolin-sim [options] [device]\n", 0), 0u);
   EXPECT_TRUE(exited_cleanly(help, 5s));
 
+  // Only the version: no line is opened, so no path is printed.
+  ChildProcess version({{MARBOLIN_SIM_BIN, "--version"}, {}, std::nullopt, {}});
+  EXPECT_EQ(version.read_all(5s, complete), "marbolin-sim 1.0\n");
+  EXPECT_TRUE(exited_cleanly(version, 5s));
+
   const std::string log = test_support::temp_path("bad.log");
   ChildProcess bad({{MARBOLIN_SIM_BIN, "--pump1-volume", "-3"}, {}, std::nullopt, log});
   const auto status = bad.wait(5s);

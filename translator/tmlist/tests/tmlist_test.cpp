@@ -12,6 +12,7 @@
 #include "program_check.h"
 #include "set_check.h"
 #include "test_support.h"
+#include "tmlist_run.h"
 #include "unprivileged_run.h"
 
 namespace {
@@ -21,24 +22,10 @@ using kaldo_test::run_kaldo;
 using kaldo_test::TempDir;
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code = -1;
-  std::string out, err;
-};
+using tmlist_test::run_tmlist;
+using tmlist_test::ToolRun;
 
-ToolRun run_tmlist(const TempDir& dir, const std::string& args) {
-  // A tmlist that hangs fails the test instead of stopping it.
-  std::string cmd = "cd '" + dir.path.string() + "' && timeout 20 '" TMLIST_BIN "' " + args +
-                    " > tm.out 2> tm.err < /dev/null";
-  int status = std::system(cmd.c_str());
-  ToolRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = dir.read("tm.out");
-  r.err = dir.read("tm.err");
-  return r;
-}
-
-// The same, as a user whom file modes bind; args are separated by blanks.
+// tmlist run as a user whom file modes bind; args are separated by blanks.
 ToolRun run_tmlist_bound_by_file_modes(const TempDir& dir, const std::string& args) {
   std::vector<std::string> words;
   std::istringstream in(args);
