@@ -197,6 +197,10 @@ std::string executable_dir() {
 void ByteBuffer::resize(std::size_t n) {
   if (n > capacity_) {
     std::unique_ptr<unsigned char[]> larger(new unsigned char[n + kSlack]);
+    // The bytes that a block copy or search may read past the end hold
+    // something defined (memory checkers then see nothing undefined).
+    std::size_t tail = n > kSlack ? n - kSlack : 0;
+    std::memset(larger.get() + tail, 0, n + kSlack - tail);
     if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
     bytes_ = std::move(larger);
     capacity_ = n;
