@@ -46,9 +46,7 @@ constexpr int kMaxNumberDigits = 31;
 
 // Character classes, looked up by byte: every source character is
 // classified at least once per pass.
-// kClassDirectiveInitial marks the first characters of the directive
-// names: only identifiers beginning with one are compared with them.
-enum : uint8_t { kClassLetter = 1, kClassDigit = 2, kClassBlank = 4, kClassDirectiveInitial = 8 };
+enum : uint8_t { kClassLetter = 1, kClassDigit = 2, kClassBlank = 4 };
 
 inline constexpr std::array<uint8_t, 256> kCharClass = [] {
   std::array<uint8_t, 256> table{};
@@ -57,7 +55,6 @@ inline constexpr std::array<uint8_t, 256> kCharClass = [] {
   for (int c = '0'; c <= '9'; ++c) table[c] = kClassDigit;
   table[' '] = kClassBlank;
   table['\t'] = kClassBlank;
-  for (const char* name : kDirectiveNames) table[static_cast<unsigned char>(name[0])] |= kClassDirectiveInitial;
   return table;
 }();
 
