@@ -326,6 +326,23 @@ constexpr std::array<bool, 256> kLoneCharacter = [] {
   return lone;
 }();
 
+// '_' at pos followed by at most five digits whose value is at most 65536:
+// the compile-time number, as read_number gives it, in one pass. False
+// (nothing changed) for any other text, which read_rare_token reads.
+bool read_short_number(Translator& t, std::size_t pos) {
+  const char* text = t.line.c_str();
+  std::size_t end = pos + 1;
+  uint32_t value = 0;
+  while (end - pos <= 5 && (class_at(text, end) & kClassDigit)) value = value * 10 + static_cast<uint32_t>(text[end++] - '0');
+  if (end == pos + 1 || (class_at(text, end) & kClassDigit) || value > 65536) return false;
+  t.empty = 0;
+  t.tok_nam.assign_literal("NUM");
+  t.tok_cod = TK_NUM;
+  t.tok_val = static_cast<uint16_t>(value % 65536);
+  move_to(t, end);
+  return true;
+}
+
 // A token that starts a comment, a string, a number or an operator, from
 // the first non-blank position pos.
 [[gnu::noinline]] signed char read_rare_token(Translator& t, std::size_t pos) {
@@ -372,6 +389,7 @@ signed char nxt_tok_peeked(Translator& t) {
   } else if (c == '\n') {
     end_of_line_token(t);
     move_to(t, pos + 1);
+  } else if (c == '_' && read_short_number(t, pos)) {
   } else {
     return read_rare_token(t, pos);
   }
