@@ -361,6 +361,23 @@ bool read_short_number(Translator& t, std::size_t pos) {
   return peeked;
 }
 
+// '_' at pos: a short compile-time number at once, anything else as
+// read_rare_token reads it.
+[[gnu::noinline]] signed char read_underscore_token(Translator& t, std::size_t pos) {
+  if (read_short_number(t, pos)) return '_';
+  return read_rare_token(t, pos);
+}
+
+// A character at pos that may begin a two-character operator.
+[[gnu::noinline]] signed char read_operator_token(Translator& t, std::size_t pos) {
+  char c = t.line.c_str()[pos];
+  t.empty = 0;
+  t.tok_nam.assign_char(c);
+  move_to(t, pos);
+  read_operator(t, c);
+  return static_cast<signed char>(c);
+}
+
 }  // namespace
 
 signed char nxt_tok_peeked(Translator& t) {
@@ -389,7 +406,10 @@ signed char nxt_tok_peeked(Translator& t) {
   } else if (c == '\n') {
     end_of_line_token(t);
     move_to(t, pos + 1);
-  } else if (c == '_' && read_short_number(t, pos)) {
+  } else if (c == '_') {
+    return read_underscore_token(t, pos);
+  } else if (c == '&' || c == '-' || c == '<' || c == '>') {
+    return read_operator_token(t, pos);
   } else {
     return read_rare_token(t, pos);
   }
