@@ -127,7 +127,7 @@ std::size_t keyword_slot(const Translator& t, std::string_view name, uint32_t ha
 
 // Adds the entries appended since the last lookup, up to the first empty
 // one (the end of the table); of equal keywords the first stays.
-void update_keyword_index(Translator& t) {
+[[gnu::noinline]] void update_keyword_index(Translator& t) {
   TableIndex<512>& index = t.keyword_index;
   while (index.indexed < kMaxKeywords && !t.rw_tab[index.indexed + 1].id.empty()) {
     int16_t entry = ++index.indexed;
@@ -143,7 +143,8 @@ void update_keyword_index(Translator& t) {
 int srch_rw(Translator& t) { return srch_rw(t, name_hash(t.token.view())); }
 
 int srch_rw(Translator& t, uint32_t token_hash) {
-  update_keyword_index(t);
+  const TableIndex<512>& index = t.keyword_index;
+  if (index.indexed < kMaxKeywords && !t.rw_tab[index.indexed + 1].id.empty()) update_keyword_index(t);
   if (t.token.empty()) return 0;  // no entry has an empty id in the table's span
   return t.keyword_index.slots[keyword_slot(t, t.token.view(), token_hash)];
 }

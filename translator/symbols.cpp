@@ -26,7 +26,7 @@ std::size_t name_slot(const Translator& t, std::string_view name, uint32_t hash)
 
 // Adds the entries made since the last lookup: each name's slot holds its
 // newest entry, which links to the next older one of the same name.
-void update_symbol_index(Translator& t) {
+[[gnu::noinline]] void update_symbol_index(Translator& t) {
   TableIndex<1024>& index = t.symbol_index;
   if (t.usymb_idx < index.indexed) index.clear();
   while (index.indexed < t.usymb_idx) {
@@ -85,7 +85,7 @@ void add_symb(Translator& t) {
 int16_t srch_symb(Translator& t) { return srch_symb(t, name_hash(t.token.view())); }
 
 int16_t srch_symb(Translator& t, uint32_t token_hash) {
-  update_symbol_index(t);
+  if (t.symbol_index.indexed != t.usymb_idx) update_symbol_index(t);  // pass 2 adds none
   int16_t newest = t.symbol_index.slots[name_slot(t, t.token.view(), token_hash)];
   bool one_shot = t.SrchProc == 1;
   t.SrchProc = 0;
