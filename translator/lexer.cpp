@@ -67,10 +67,13 @@ void join_continuation(Translator& t, bool* cut) {
 
 }  // namespace
 
-void get_line(Translator& t) {
-  std::string_view text;
+namespace {
+
+// The next line that reaches the passes, from text (just read) on: every
+// line read is counted, comment lines go to the listing when asked, blank
+// lines are passed over. Ends the run at the end of the input.
+[[gnu::noinline]] std::string_view next_program_line(Translator& t, std::string_view text) {
   for (;;) {
-    text = t.inp_fp->read_line();
     if (text.empty()) {
       t.line.clear();
       irregular_end(t);
@@ -78,20 +81,49 @@ void get_line(Translator& t) {
     ++t.source_line;
     if (text[0] == '\'') {
       if (comment_to_listing(t)) copy_comment_to_listing(t, text);
-      continue;
+    } else if (text[0] != '\n') {
+      return text;
     }
-    if (text[0] == '\n') continue;
-    break;
+    text = t.inp_fp->read_line();
   }
+}
+
+void start_line(Translator& t) {
+  t.source = 0;
+  t.next_ch = static_cast<signed char>(t.line[0]);
+}
+
+// The line from text, cut when too long, and the continuation line that
+// may follow it.
+[[gnu::noinline]] void take_line_with_care(Translator& t, std::string_view text) {
   t.line.clear();
   bool cut = false;
   append_to_line(t, text, &cut);
   t.line_first_physical = t.inp_fp->lines_read();
   t.token_start = Translator::kNoIndex;
   join_continuation(t, &cut);
-  t.source = 0;
-  t.next_ch = static_cast<signed char>(t.line[0]);
+  start_line(t);
   if (cut) error(t, kErrLineTooLong);
+}
+
+}  // namespace
+
+void get_line(Translator& t) {
+  std::string_view text = t.inp_fp->read_line();
+  if (text.empty() || text[0] == '\'' || text[0] == '\n')
+    text = next_program_line(t, text);
+  else
+    ++t.source_line;
+  // The one character read ahead (step 5) is looked at where it stands.
+  if (text.size() > static_cast<std::size_t>(kMaxLine) || t.inp_fp->peek() == '&')
+    return take_line_with_care(t, text);
+  // The usual line: it fits whole, and the next line does not continue it.
+  t.line.clear();
+  t.line.append_blocks(text);  // input lines may be read past their end
+  t.line_first_physical = t.inp_fp->lines_read();
+  t.token_start = Translator::kNoIndex;
+  t.join_at = Translator::kNoIndex;
+  start_line(t);
 }
 
 signed char get_char(Translator& t) {

@@ -68,6 +68,7 @@ class InStream {
   // it may be read.
   std::string_view read_line();
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
+  int peek() const { return pos_ < data_.size() ? data_[pos_] : EOF; }  // getc, then ungetc
   // Lines returned by read_line since the start of the file.
   std::size_t lines_read() const { return lines_; }
   void ungetc(int c);  // pushes back the character just read
