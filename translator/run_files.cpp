@@ -71,7 +71,7 @@ void close_outputs(Translator& t) {
   close_output(t, t.lst_fp, t.file_lst);
 }
 
-std::string find_keyword_file(Translator& t) {
+std::string find_keyword_file(Translator& t, std::string_view program) {
   const char* named = std::getenv("KALDO_OVL");
   if (named && *named) return named;  // explicit: used even when it is missing
   std::vector<std::string> places{run_path(t, kKeywordFile)};
@@ -81,7 +81,7 @@ std::string find_keyword_file(Translator& t) {
     if (path_exists(dos_resolve(place))) return place;
     looked_at += (looked_at.empty() ? "" : ", ") + place;
   }
-  t.con.warn("kaldo: no keyword file " + std::string(kKeywordFile) +
+  t.con.warn(std::string(program) + ": no keyword file " + std::string(kKeywordFile) +
              " (KALDO_OVL is not set); looked at " + looked_at);
   return {};
 }

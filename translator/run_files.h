@@ -40,5 +40,5 @@ void close_outputs(Translator& t);
 // else the first of KALDO.OVL in the source's folder, the copy installed
 // beside the program (../share/kaldo/) and the copy in the configured data
 // folder that exists. Empty when there is none; then one line on standard
-// error names every place looked at.
-std::string find_keyword_file(Translator& t);
+// error names every place looked at, after the program's name.
+std::string find_keyword_file(Translator& t, std::string_view program = "kaldo");

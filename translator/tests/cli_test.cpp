@@ -382,6 +382,15 @@ TEST(InstalledTree, WorksFromAnEmptyFolderAndWhenMoved) {
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("errori totali 0"), std::string::npos) << out;
   EXPECT_EQ(shell(work, "../moved/bin/tmlist -k ../moved/share/kaldo/KALDO.OVL PUMP >/dev/null"), 0);
+  // tmlist finds the installed keyword file as kaldo does, and names the
+  // places it looked at when there is none.
+  EXPECT_EQ(shell(work, "env -u KALDO_OVL ../moved/bin/tmlist PUMP >/dev/null"), 0);
+  fs::rename(root.path / "moved/share/kaldo/KALDO.OVL", root.path / "KEYS.OVL");
+  EXPECT_EQ(shell(work, "(env -u KALDO_OVL ../moved/bin/tmlist PUMP >/dev/null)", &out), 2);
+  EXPECT_EQ(out.rfind("tmlist: no keyword file KALDO.OVL (KALDO_OVL is not set); looked at KALDO.OVL, ", 0),
+            0u) << out;
+  EXPECT_EQ(shell(work, "KALDO_OVL=../KEYS.OVL ../moved/bin/tmlist PUMP >/dev/null"), 0);
+  fs::rename(root.path / "KEYS.OVL", root.path / "moved/share/kaldo/KALDO.OVL");
 
   fs::path empty = root.path / "empty";
   fs::create_directory(empty);

@@ -9,6 +9,7 @@
 #include "detokenizer.h"
 #include "input_file.h"
 #include "keywords.h"
+#include "run_files.h"
 #include "platform/console.h"
 #include "program_check.h"
 #include "source_recovery.h"
@@ -35,7 +36,8 @@ const char kUsage[] =
     "offset. The files carry no checksum: a changed byte inside a record's\n"
     "tokens cannot be seen.\n"
     "\n"
-    "  -k FILE    keyword table to decode with (default KALDO.OVL)\n"
+    "  -k FILE    keyword table to decode with (default: KALDO_OVL, else KALDO.OVL\n"
+    "             here, else the copy installed with kaldo)\n"
     "  -s         append the symbol table from NAME.SYM (then required)\n"
     "  --source   write a .TME source instead (to standard output, or to FILE\n"
     "             with -o) from NAME.TMA, NAME.TMX and NAME.SYM when present,\n"
@@ -57,7 +59,7 @@ struct ErrorConsole : Console {
 };
 
 struct Options {
-  std::string keywords = "KALDO.OVL";
+  std::string keywords;  // -k; else looked up as kaldo looks it up
   bool symbols = false;
   bool source = false;
   std::string output;  // with --source: the file to write, or standard output
@@ -188,10 +190,12 @@ int recover(const Translator& t, const FileNames& f, const std::string& output, 
 int run(const Options& opt) {
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
+  const std::string keywords = opt.keywords.empty() ? find_keyword_file(*t, "tmlist") : opt.keywords;
+  if (keywords.empty()) return kUnreadable;
   std::string keyword_bytes;  // read to check the file; ld_tab reads it again
   bool present;
-  if (!read_needed(opt.keywords, true, keyword_bytes, present, "the keyword file ")) return kUnreadable;
-  ld_tab(*t, opt.keywords.c_str());
+  if (!read_needed(keywords, true, keyword_bytes, present, "the keyword file ")) return kUnreadable;
+  ld_tab(*t, keywords.c_str());
   bool sound = t->err_count == 0;
 
   FileNames f(base_name(opt.name));
