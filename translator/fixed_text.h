@@ -72,6 +72,14 @@ class Text {
     return true;
   }
 
+  // As append, for a text of at most kShortCopy characters that the caller
+  // knows to fit.
+  void append_fitting(std::string_view s) {
+    copy_short(buf_ + len_, s.data(), s.size());
+    len_ += s.size();
+    buf_[len_] = '\0';
+  }
+
   // Appends as much of s as fits; returns false when it had to be cut.
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;

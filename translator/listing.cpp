@@ -84,6 +84,7 @@ void genlist_s(Translator& t, std::string_view string) {
   if (t.list == 0) return;
   constexpr std::size_t kLimit = decltype(t.lst_buf)::max_len - 1;  // the LF must still fit
   std::size_t used = t.lst_buf.size();
+  if (string.size() <= kShortCopy && used + kShortCopy <= kLimit) return t.lst_buf.append_fitting(string);
   std::size_t room = used < kLimit ? kLimit - used : 0;
   t.lst_buf.append(string.substr(0, room));
 }
