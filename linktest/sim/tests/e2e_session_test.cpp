@@ -287,7 +287,7 @@ TEST(LinktestCommandLine, MissingDeviceGivesExit1) {
 }
 
 // Standard error on the same screen: the message has a line of its own and
-// the screen texts go on as described. A trace FIFO nobody reads holds
+// the screen texts go on unchanged. A trace FIFO nobody reads holds
 // nothing up.
 TEST(LinktestMessages, DeviceErrorOnTheScreenStartsALineOfItsOwn) {
   const std::string fifo = test_support::temp_path("trace.fifo");
