@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "driver.h"
+#include "input_parts.h"
 #include "keywords.h"
 #include "platform/console.h"
 #include "program_check.h"
@@ -33,6 +34,8 @@
 #include "work_dir.h"
 
 namespace {
+
+using fuzz_files::split_off;
 
 namespace fs = std::filesystem;
 using fuzz_files::get;
@@ -101,14 +104,6 @@ void recover_and_compare(const RecoveryFiles& files) {
   check(without_time(get(work_dir() / "PROG.TMA").value_or(""), 10) == without_time(files.tma, 10));
   check(without_time(get(work_dir() / "PROG.TMX").value_or(""), 18000) ==
         without_time(files.tmx.value_or(""), 18000));
-}
-
-std::string_view split_off(std::string_view& input, std::string_view marker) {
-  std::size_t cut = input.find(marker);
-  if (cut == std::string_view::npos) return {};
-  std::string_view part = input.substr(cut + marker.size());
-  input = input.substr(0, cut);
-  return part;
 }
 
 RecoveryFiles named_files() { return {"PROG.TMA", "PROG.TMX", "PROG.SYM", "", std::nullopt, std::nullopt}; }

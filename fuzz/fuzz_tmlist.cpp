@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "detokenizer.h"
+#include "input_parts.h"
 #include "keywords.h"
 #include "platform/console.h"
 #include "program_check.h"
@@ -34,6 +35,8 @@
 #include "sym_reader.h"
 
 namespace {
+
+using fuzz_files::split_off;
 
 constexpr std::string_view kSymbolPart = "\n--SYM--\n";
 constexpr std::string_view kKeywordPart = "\n--OVL--\n";
@@ -165,15 +168,6 @@ const Translator& shipped_keywords() {
     return load_keywords(screen, std::string(std::istreambuf_iterator<char>(in), {}));
   }();
   return *t;
-}
-
-// The part of input after marker up to the next marker, and input cut there.
-std::string_view split_off(std::string_view& input, std::string_view marker) {
-  std::size_t cut = input.find(marker);
-  if (cut == std::string_view::npos) return {};
-  std::string_view part = input.substr(cut + marker.size());
-  input = input.substr(0, cut);
-  return part;
 }
 
 }  // namespace
