@@ -72,6 +72,16 @@ class Text {
     return true;
   }
 
+  // Replaces the text with the first n bytes that fill(field) writes at
+  // the start of the field, n being what it returns (at most max_len). It
+  // may write all N bytes of the field.
+  template <class Fill>
+  void fill_with(Fill fill) {
+    std::size_t n = fill(buf_);
+    len_ = n < max_len ? n : max_len;
+    buf_[len_] = '\0';
+  }
+
   // As append, for a text of at most kShortCopy characters that the caller
   // knows to fit.
   void append_fitting(std::string_view s) {

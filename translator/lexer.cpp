@@ -93,12 +93,9 @@ void start_line(Translator& t) {
   t.next_ch = static_cast<signed char>(t.line[0]);
 }
 
-// The line from text, cut when too long, and the continuation line that
-// may follow it.
-[[gnu::noinline]] void take_line_with_care(Translator& t, std::string_view text) {
-  t.line.clear();
-  bool cut = false;
-  append_to_line(t, text, &cut);
+// The end of a line taken with care: the continuation line that may
+// follow it, then error 34 when a part had to be cut.
+void finish_line_with_care(Translator& t, bool cut) {
   t.line_first_physical = t.inp_fp->lines_read();
   t.token_start = Translator::kNoIndex;
   join_continuation(t, &cut);
@@ -106,21 +103,43 @@ void start_line(Translator& t) {
   if (cut) error(t, kErrLineTooLong);
 }
 
-}  // namespace
+// The line from text, cut when too long, and the continuation line that
+// may follow it.
+[[gnu::noinline]] void take_line_with_care(Translator& t, std::string_view text) {
+  t.line.clear();
+  bool cut = false;
+  append_to_line(t, text, &cut);
+  finish_line_with_care(t, cut);
+}
 
-void get_line(Translator& t) {
+// The next line when the input is at a comment line, a blank line or its
+// end, or at a line too long to be taken whole.
+[[gnu::noinline]] void get_line_with_care(Translator& t) {
   std::string_view text = t.inp_fp->read_line();
   if (text.empty() || text[0] == '\'' || text[0] == '\n')
     text = next_program_line(t, text);
   else
     ++t.source_line;
+  take_line_with_care(t, text);
+}
+
+// The line in line, taken whole, with the continuation line that follows.
+[[gnu::noinline]] void join_to_line(Translator& t) { finish_line_with_care(t, false); }
+
+}  // namespace
+
+void get_line(Translator& t) {
+  InStream& in = *t.inp_fp;
+  int first = in.peek();
+  if (first == '\'' || first == '\n' || first == EOF) return get_line_with_care(t);
+  // The usual line: copied while its end is looked for, when it fits whole.
+  std::size_t taken = 0;
+  t.line.fill_with([&](char* field) { return taken = in.take_line_into(field, kMaxLine); });
+  if (taken == 0) return get_line_with_care(t);
+  ++t.source_line;
   // The one character read ahead (step 5) is looked at where it stands.
-  if (text.size() > static_cast<std::size_t>(kMaxLine) || t.inp_fp->peek() == '&')
-    return take_line_with_care(t, text);
-  // The usual line: it fits whole, and the next line does not continue it.
-  t.line.clear();
-  t.line.append_blocks(text);  // input lines may be read past their end
-  t.line_first_physical = t.inp_fp->lines_read();
+  if (in.peek() == '&') return join_to_line(t);
+  t.line_first_physical = in.lines_read();
   t.token_start = Translator::kNoIndex;
   t.join_at = Translator::kNoIndex;
   start_line(t);

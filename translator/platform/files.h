@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_blocks.h"
+
 // Finds the file that a DOS-style name stands for: `name` itself when it
 // exists, else the unique case-insensitive match in its folder, else `name`.
 std::string dos_resolve(const std::string& name);
@@ -67,6 +69,12 @@ class InStream {
   // input); empty at the end of the input. ByteBuffer::kSlack bytes past
   // it may be read.
   std::string_view read_line();
+  // Takes the next line as read_line does when it has at most `most`
+  // characters, its LF included, copying it to `to` while looking for its
+  // end. `to` receives whole blocks: it must have room for `most` rounded
+  // up to kLineBlock. Returns the line's length; 0 (nothing taken) at the
+  // end of the input or when the line is longer.
+  std::size_t take_line_into(char* to, std::size_t most);
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
   int peek() const { return pos_ < data_.size() ? data_[pos_] : EOF; }  // getc, then ungetc
   // Lines returned by read_line since the start of the file.
@@ -76,10 +84,30 @@ class InStream {
   bool close();  // false when closing failed
 
  private:
-  ByteBuffer data_;  // already translated from text mode
+  void mark_end();
+  ByteBuffer data_;  // already translated from text mode; an LF stands past its end
   std::size_t pos_ = 0;
   std::size_t lines_ = 0;
 };
+
+inline std::size_t InStream::take_line_into(char* to, std::size_t most) {
+  std::size_t left = data_.size() - pos_;
+  if (left == 0) return 0;
+  const unsigned char* from = data_.data() + pos_;
+  std::size_t n;
+  for (std::size_t at = 0;; at += kLineBlock) {  // the LF past the end stops it
+    if (at >= most) return 0;
+    if (uint32_t bits = copy_block_lf_bits(to + at, from + at)) {
+      n = at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
+      break;
+    }
+  }
+  if (n > left) n = left;  // the last line, without LF
+  if (n > most) return 0;
+  pos_ += n;
+  ++lines_;
+  return n;
+}
 
 // A file opened for writing, in text or binary mode. An existing file of
 // the name is replaced by a new, empty one (removed and created again, never

@@ -217,6 +217,7 @@ std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* w
   auto s = std::unique_ptr<InStream>(new InStream());
   if (!read_regular_file(dos_resolve(name), s->data_, why)) return nullptr;
   from_text_mode(s->data_);
+  s->mark_end();
   return s;
 }
 
@@ -224,7 +225,13 @@ std::unique_ptr<InStream> InStream::from_bytes(std::string bytes) {
   auto s = std::unique_ptr<InStream>(new InStream());
   s->data_.assign(bytes.data(), bytes.size());
   from_text_mode(s->data_);
+  s->mark_end();
   return s;
+}
+
+// An LF in the slack past the last byte ends every search for a line's end.
+void InStream::mark_end() {
+  if (data_.data()) data_.data()[data_.size()] = '\n';
 }
 
 std::size_t InStream::gets(char* buf, std::size_t size) {
@@ -242,8 +249,8 @@ std::string_view InStream::read_line() {
   if (pos_ >= data_.size()) return {};
   const unsigned char* start = data_.data() + pos_;
   std::size_t left = data_.size() - pos_;
-  const void* lf = std::memchr(start, '\n', left);
-  std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) + 1 : left;
+  std::size_t lf = find_lf(start, left);
+  std::size_t n = lf < left ? lf + 1 : left;
   pos_ += n;
   ++lines_;
   return {reinterpret_cast<const char*>(start), n};

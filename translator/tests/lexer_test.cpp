@@ -322,6 +322,89 @@ TEST(GetLine, EmptyInputIsTheIrregularEnd) {
   }
 }
 
+// Lines taken whole, around the block size and the limit: the text, the
+// counters the diagnostics read and the cursor as the lexer finds them.
+struct WholeLineCase {
+  const char* name;
+  std::string source;
+  std::string line;  // the first line get_line gives
+  int source_line;
+  std::size_t first_physical;
+  std::size_t join_at;
+};
+
+class GetLineWhole : public ::testing::TestWithParam<WholeLineCase> {};
+
+TEST_P(GetLineWhole, GivesTheLineAndItsPlace) {
+  const WholeLineCase& c = GetParam();
+  Reader r(c.source);
+  get_line(r.t);
+  EXPECT_EQ(std::string(r.t.line.view()), c.line);
+  EXPECT_EQ(r.t.source_line, c.source_line);
+  EXPECT_EQ(r.t.line_first_physical, c.first_physical);
+  EXPECT_EQ(r.t.join_at, c.join_at);
+  EXPECT_EQ(r.t.token_start, Translator::kNoIndex);
+  EXPECT_EQ(r.t.source, 0u);
+  EXPECT_EQ(r.t.next_ch, static_cast<signed char>(c.line[0]));
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+std::string many(std::size_t n, char c = 'a') { return std::string(n, c); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GetLineWhole,
+    ::testing::Values(
+        WholeLineCase{"OneCharacter", "x\ny\n", "x\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"FifteenAndLf", many(15) + "\n", many(15) + "\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"SixteenAndLf", many(16) + "\n", many(16) + "\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"ThirtyTwoAndLf", many(32) + "\nz\n", many(32) + "\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"LastLineWithoutLf", "abc", "abc", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"LastLineOf510WithoutLf", many(510), many(510), 1, 1, Translator::kNoIndex},
+        WholeLineCase{"Of509AndLf", many(509) + "\nb\n", many(509) + "\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"NulBytesAreKept", std::string("a\0b\n", 4), std::string("a\0b\n", 4), 1, 1,
+                      Translator::kNoIndex},
+        WholeLineCase{"CrLfEnded", "ab\r\ncd\r\n", "ab\n", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"AfterCommentAndBlankLines", "' c\n\nab\n", "ab\n", 3, 3, Translator::kNoIndex},
+        WholeLineCase{"ContinuedAfterAComment", "' c\nab\n&cd\n", "abcd\n", 2, 2, 2},
+        WholeLineCase{"ContinuedAtTheBlockSize", many(16) + "\n&" + many(16, 'b') + "\n",
+                      many(16) + many(16, 'b') + "\n", 1, 1, 16},
+        WholeLineCase{"ContinuedWithoutLf", "ab\n&cd", "abcd", 1, 1, 2},
+        WholeLineCase{"EndedByCtrlZ", "ab\x1A" "cd\n", "ab", 1, 1, Translator::kNoIndex},
+        WholeLineCase{"CtrlZBeforeAContinuation", "ab\n\x1A&cd\n", "ab\n", 1, 1,
+                      Translator::kNoIndex}),
+    kaldo_test::case_name<WholeLineCase>);
+
+TEST(GetLine, LongLineContinuedIsCutOnce) {
+  Reader r(many(509) + "\n&" + many(5, 'b') + "\nnext\n");
+  get_line(r.t);
+  EXPECT_EQ(r.t.line.size(), 511u);
+  EXPECT_EQ(r.t.join_at, 509u);
+  EXPECT_EQ(r.t.err_count, 1);
+  get_line(r.t);
+  EXPECT_EQ(r.t.line, "next\n");
+  EXPECT_EQ(r.t.source_line, 2);
+  EXPECT_EQ(r.t.line_first_physical, 3u);
+}
+
+TEST(GetLine, RewoundInputGivesTheSameLines) {
+  Reader r("a\n' c\nbb\n&cc\n" + many(40) + "\n");
+  std::vector<std::string> first, again;
+  for (int i = 0; i < 3; ++i) {
+    get_line(r.t);
+    first.emplace_back(r.t.line.view());
+    first.back() += "@" + std::to_string(r.t.source_line) + "/" + std::to_string(r.t.line_first_physical);
+  }
+  r.t.inp_fp->rewind();
+  r.t.source_line = 0;
+  for (int i = 0; i < 3; ++i) {
+    get_line(r.t);
+    again.emplace_back(r.t.line.view());
+    again.back() += "@" + std::to_string(r.t.source_line) + "/" + std::to_string(r.t.line_first_physical);
+  }
+  EXPECT_EQ(first, (std::vector<std::string>{"a\n@1/1", "bbcc\n@3/3", many(40) + "\n@4/5"}));
+  EXPECT_EQ(again, first);
+}
+
 TEST(GetLine, TextModeReadingOfCrLfAndCtrlZ) {
   Reader r("a\r\nb\rc\r\n\x1A" "d\n");
   get_line(r.t);

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "platform/files.h"
+#include "platform/line_blocks.h"
+
+namespace {
+
+// ---- The search for LF 16 bytes at a time, and its plain form ----------
+
+std::vector<unsigned char> block_of(const std::string& text) {
+  std::vector<unsigned char> block(kLineBlock, 'x');
+  std::memcpy(block.data(), text.data(), text.size() < kLineBlock ? text.size() : kLineBlock);
+  return block;
+}
+
+struct LfBitsCase {
+  const char* name;
+  std::string block;
+  uint32_t bits;
+};
+
+class LfBits : public ::testing::TestWithParam<LfBitsCase> {};
+
+TEST_P(LfBits, BothFormsMarkEveryLf) {
+  std::vector<unsigned char> block = block_of(GetParam().block);
+  EXPECT_EQ(lf_bits_plain(block.data()), GetParam().bits);
+  EXPECT_EQ(lf_bits(block.data()), GetParam().bits);
+  char copy[kLineBlock];
+  EXPECT_EQ(copy_block_lf_bits(copy, block.data()), GetParam().bits);
+  EXPECT_EQ(std::memcmp(copy, block.data(), kLineBlock), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, LfBits,
+    ::testing::Values(LfBitsCase{"NoLf", "abcdefghijklmnop", 0},
+                      LfBitsCase{"FirstByte", "\nbcdefghijklmnop", 1u},
+                      LfBitsCase{"LastByte", "abcdefghijklmno\n", 1u << 15},
+                      LfBitsCase{"Two", "ab\ncdefgh\nijklmn", (1u << 2) | (1u << 9)},
+                      LfBitsCase{"CrAndHighBytesAreNotLf", std::string("\r\x8a\x0b\x09\xff", 5), 0},
+                      LfBitsCase{"NulBytesAreNotLf", std::string("\0\0\n", 3), 1u << 2}),
+    kaldo_test::case_name<LfBitsCase>);
+
+TEST(FindLf, StopsAtTheLimitAndIgnoresAnLfPastIt) {
+  std::string text = std::string(40, 'a') + "\n" + std::string(40, 'b');
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  EXPECT_EQ(find_lf(p, text.size()), 40u);
+  EXPECT_EQ(find_lf(p, 40), 40u);   // the LF is just past the limit
+  EXPECT_EQ(find_lf(p, 33), 33u);   // found in the block read past the limit
+  EXPECT_EQ(find_lf(p + 41, 40), 40u);
+  EXPECT_EQ(find_lf(p, 0), 0u);
+}
+
+// ---- InStream: lines read with read_line and take_line_into ------------
+
+// Takes lines with take_line_into as get_line does, falling back to
+// read_line when one does not fit.
+std::vector<std::string> lines_taken(InStream& in, std::size_t most) {
+  std::vector<std::string> lines;
+  char field[512 + kLineBlock];
+  for (int guard = 0; guard < 100 && in.peek() != EOF; ++guard) {
+    std::size_t n = in.take_line_into(field, most);
+    lines.push_back(n != 0 ? std::string(field, n) : std::string(in.read_line()));
+  }
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class InStreamLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(InStreamLines, TakeLineIntoGivesWhatReadLineGives) {
+  auto by_read = InStream::from_bytes(GetParam().bytes);
+  std::vector<std::string> read;
+  for (std::string_view line = by_read->read_line(); !line.empty(); line = by_read->read_line())
+    read.emplace_back(line);
+  EXPECT_EQ(read, GetParam().lines);
+  auto by_take = InStream::from_bytes(GetParam().bytes);
+  EXPECT_EQ(lines_taken(*by_take, 510), GetParam().lines);
+  EXPECT_EQ(by_take->lines_read(), GetParam().lines.size());
+  by_take->rewind();  // the same lines again after a rewind
+  EXPECT_EQ(lines_taken(*by_take, 510), GetParam().lines);
+}
+
+std::string a_line(std::size_t n) { return std::string(n, 'a') + "\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InStreamLines,
+    ::testing::Values(
+        LineCase{"Empty", "", {}},
+        LineCase{"LastLineWithoutLf", "ab\ncd", {"ab\n", "cd"}},
+        LineCase{"OnlyLf", "\n\n", {"\n", "\n"}},
+        LineCase{"CrLfBecomesLfLoneCrStays", "a\r\nb\rc\r\n", {"a\n", "b\rc\n"}},
+        LineCase{"CtrlZInTheMiddleEndsTheFile", "ab\ncd\x1A" "ef\n", {"ab\n", "cd"}},
+        LineCase{"CtrlZAfterAnLf", "ab\n\x1A" "ef\n", {"ab\n"}},
+        LineCase{"NulBytesStay", std::string("a\0b\n\0\n", 6),
+                 {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+        LineCase{"AroundTheBlockSize", a_line(14) + a_line(15) + a_line(16) + a_line(31) + a_line(32),
+                 {a_line(14), a_line(15), a_line(16), a_line(31), a_line(32)}},
+        LineCase{"AtTheLimit", a_line(509) + a_line(510) + a_line(511) + std::string(600, 'b'),
+                 {a_line(509), a_line(510), a_line(511), std::string(600, 'b')}},
+        LineCase{"LastLineOf510WithoutLf", std::string(510, 'c'), {std::string(510, 'c')}}),
+    kaldo_test::case_name<LineCase>);
+
+TEST(InStream, TakeLineIntoLeavesALongerLineUnread) {
+  auto in = InStream::from_bytes(a_line(20) + "x\n");
+  char field[512 + kLineBlock];
+  EXPECT_EQ(in->take_line_into(field, 20), 0u);  // 21 characters with the LF
+  EXPECT_EQ(in->lines_read(), 0u);
+  EXPECT_EQ(in->peek(), 'a');
+  EXPECT_EQ(in->take_line_into(field, 21), 21u);
+  EXPECT_EQ(in->peek(), 'x');
+  EXPECT_EQ(in->take_line_into(field, 21), 2u);
+  EXPECT_EQ(in->take_line_into(field, 21), 0u);  // the end
+  EXPECT_EQ(in->lines_read(), 2u);
+}
+
+TEST(InStream, LineAfterAGetcUngetcIsWhole) {
+  auto in = InStream::from_bytes("a\n&b\nc\n");
+  char field[512 + kLineBlock];
+  EXPECT_EQ(in->take_line_into(field, 510), 2u);
+  EXPECT_EQ(in->getc(), '&');
+  EXPECT_EQ(in->read_line(), "b\n");
+  int c = in->getc();
+  in->ungetc(c);
+  EXPECT_EQ(in->take_line_into(field, 510), 2u);
+  EXPECT_EQ(std::string(field, 2), "c\n");
+  EXPECT_EQ(in->read_line(), "");
+}
+
+TEST(InStream, NothingIsReadAfterClose) {
+  auto in = InStream::from_bytes("a\n");
+  in->close();
+  char field[512 + kLineBlock];
+  EXPECT_EQ(in->take_line_into(field, 510), 0u);
+  EXPECT_EQ(in->read_line(), "");
+  EXPECT_EQ(in->peek(), EOF);
+}
+
+}  // namespace
