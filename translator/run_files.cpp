@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 
 #include "diagnostics.h"
 #include "state.h"
@@ -21,16 +20,20 @@ void create_output(Translator& t, std::unique_ptr<OutStream>& stream, const Text
   t.con.warn("kaldo: " + path + ": cannot create: " + why);
 }
 
-// The installed copies, in the order they are looked at.
-std::vector<std::string> installed_keyword_files() {
-  std::vector<std::string> places;
+// The installed copy beside the program; empty when the program's folder
+// is unknown.
+std::string keyword_file_beside_program() {
   std::string exe_dir = executable_dir();
-  if (!exe_dir.empty()) {
-    std::filesystem::path beside = std::filesystem::path(exe_dir) / "../share/kaldo" / kKeywordFile;
-    places.push_back(beside.lexically_normal().string());
-  }
-  places.push_back(std::string(KALDO_DATADIR) + "/kaldo/" + kKeywordFile);
-  return places;
+  if (exe_dir.empty()) return {};
+  std::filesystem::path beside = std::filesystem::path(exe_dir) / "../share/kaldo" / kKeywordFile;
+  return beside.lexically_normal().string();
+}
+
+// Whether the keyword file at place is there; place is added to looked_at.
+bool keyword_file_at(const std::string& place, std::string& looked_at) {
+  if (path_exists(dos_resolve(place))) return true;
+  looked_at += (looked_at.empty() ? "" : ", ") + place;
+  return false;
 }
 
 }  // namespace
@@ -74,13 +77,14 @@ void close_outputs(Translator& t) {
 std::string find_keyword_file(Translator& t, std::string_view program) {
   const char* named = std::getenv("KALDO_OVL");
   if (named && *named) return named;  // explicit: used even when it is missing
-  std::vector<std::string> places{run_path(t, kKeywordFile)};
-  for (std::string& place : installed_keyword_files()) places.push_back(std::move(place));
+  // The installed places are worked out only when the earlier ones fail.
   std::string looked_at;
-  for (const std::string& place : places) {
-    if (path_exists(dos_resolve(place))) return place;
-    looked_at += (looked_at.empty() ? "" : ", ") + place;
-  }
+  std::string place = run_path(t, kKeywordFile);
+  if (keyword_file_at(place, looked_at)) return place;
+  place = keyword_file_beside_program();
+  if (!place.empty() && keyword_file_at(place, looked_at)) return place;
+  place = std::string(KALDO_DATADIR) + "/kaldo/" + kKeywordFile;
+  if (keyword_file_at(place, looked_at)) return place;
   t.con.warn(std::string(program) + ": no keyword file " + std::string(kKeywordFile) +
              " (KALDO_OVL is not set); looked at " + looked_at);
   return {};

@@ -35,8 +35,12 @@ std::string executable_dir();
 class ByteBuffer {
  public:
   static constexpr std::size_t kSlack = 32;
-  unsigned char* data() { return bytes_.get(); }
-  const unsigned char* data() const { return bytes_.get(); }
+  ByteBuffer() = default;
+  ~ByteBuffer() { release(); }
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  unsigned char* data() { return bytes_; }
+  const unsigned char* data() const { return bytes_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   unsigned char operator[](std::size_t i) const { return bytes_[i]; }
@@ -46,7 +50,10 @@ class ByteBuffer {
   void clear() { size_ = 0; }
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  static unsigned char* allocate(std::size_t n, bool* mapped);
+  void release();
+  unsigned char* bytes_ = nullptr;
+  bool mapped_ = false;  // pages of their own, given back with munmap
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,15 +195,42 @@ std::string executable_dir() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
+// A large buffer is mapped with its pages made at once, which costs the
+// kernel less than a fault for each page as a read fills it.
+constexpr std::size_t kMapFrom = std::size_t{1} << 17;
+
+unsigned char* ByteBuffer::allocate(std::size_t n, bool* mapped) {
+  *mapped = false;
+  if (n >= kMapFrom) {
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED) {
+      *mapped = true;
+      return static_cast<unsigned char*>(p);
+    }
+  }
+  return new unsigned char[n];
+}
+
+void ByteBuffer::release() {
+  if (mapped_)
+    ::munmap(bytes_, capacity_ + kSlack);
+  else
+    delete[] bytes_;
+  bytes_ = nullptr;
+}
+
 void ByteBuffer::resize(std::size_t n) {
   if (n > capacity_) {
-    std::unique_ptr<unsigned char[]> larger(new unsigned char[n + kSlack]);
+    bool mapped = false;
+    unsigned char* larger = allocate(n + kSlack, &mapped);
     // The bytes that a block copy or search may read past the end hold
     // something defined (memory checkers then see nothing undefined).
     std::size_t tail = n > kSlack ? n - kSlack : 0;
-    std::memset(larger.get() + tail, 0, n + kSlack - tail);
-    if (size_ != 0) std::memcpy(larger.get(), bytes_.get(), size_);
-    bytes_ = std::move(larger);
+    std::memset(larger + tail, 0, n + kSlack - tail);
+    if (size_ != 0) std::memcpy(larger, bytes_, size_);
+    release();
+    bytes_ = larger;
+    mapped_ = mapped;
     capacity_ = n;
   }
   size_ = n;
@@ -210,7 +238,7 @@ void ByteBuffer::resize(std::size_t n) {
 
 void ByteBuffer::assign(const char* bytes, std::size_t n) {
   resize(n);
-  if (n != 0) std::memcpy(bytes_.get(), bytes, n);
+  if (n != 0) std::memcpy(bytes_, bytes, n);
 }
 
 std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* why) {

@@ -397,6 +397,12 @@ TEST(InstalledTree, WorksFromAnEmptyFolderAndWhenMoved) {
   code = shell(empty, "env -u KALDO_OVL ../moved/bin/kaldo ../work/PUMP </dev/null", &out);
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(entries(empty), 0u);
+
+  // A keyword file in the source's folder comes before the installed one.
+  root.write("work/KALDO.OVL", "; no keywords\n");
+  code = shell(work, "env -u KALDO_OVL ../moved/bin/kaldo PUMP </dev/null", &out);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("identificatore non dichiarato"), std::string::npos) << out;
 }
 
 // ---- The README: the first program and a Makefile ------------------------
