@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "line_blocks.h"
+#include "short_copy.h"
 
 // Finds the file that a DOS-style name stands for: `name` itself when it
 // exists, else the unique case-insensitive match in its folder, else `name`.
@@ -134,17 +135,28 @@ class OutStream {
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;
 
-  void write(const void* bytes, std::size_t n);
+  void write(const void* bytes, std::size_t n) {
+    if (fd_ < 0) return;
+    if (text_) return write_text(static_cast<const char*>(bytes), n);
+    put(static_cast<const char*>(bytes), n);
+  }
   void puts(const char* s);
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Writes what is left and closes the file; false when a write or the close
   // failed (or failed earlier), with the reason in *why when given.
   bool close(std::string* why = nullptr);
 
+  // The buffer: written out each time it fills. Small enough for the heap
+  // to hand out again without a system call, large enough that a write
+  // costs little beside the copying of its bytes.
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
  private:
   OutStream(int fd, bool text_mode, int slot) : fd_(fd), text_(text_mode), slot_(slot) {}
   void put(const char* bytes, std::size_t n);
   void put_in_parts(const char* bytes, std::size_t n);
+  void write_text(const char* bytes, std::size_t n);
+  void put_text(const char* bytes, std::size_t n);
   void flush();
   int fd_;
   bool text_;
@@ -153,6 +165,21 @@ class OutStream {
   std::unique_ptr<char[]> buffer_;  // what is not written yet: used_ bytes
   std::size_t used_ = 0;
 };
+
+// Appends to the buffer, writing it out each time it fills. The buffer is
+// taken at the first byte and its pages only as they are filled, so an
+// output costs no copying as it grows.
+inline void OutStream::put(const char* p, std::size_t n) {
+  if (buffer_ && n <= kBufferSize - used_) {  // the usual case: it fits
+    if (n <= kShortCopy)
+      copy_short(buffer_.get() + used_, p, n);
+    else
+      std::memcpy(buffer_.get() + used_, p, n);
+    used_ += n;
+    return;
+  }
+  put_in_parts(p, n);
+}
 
 // Installs the handlers that remove the outputs being written when SIGINT,
 // SIGTERM or SIGHUP ends the program; the signal then ends it as it would

@@ -154,10 +154,7 @@ int open_output(const std::string& path, std::string* why) {
   return fd;
 }
 
-// An output's buffer: written out each time it fills. Small enough for the
-// heap to hand out again without a system call, large enough that a write
-// costs little beside the copying of its bytes.
-constexpr std::size_t kFlushAt = std::size_t{1} << 16;
+constexpr std::size_t kFlushAt = OutStream::kBufferSize;
 
 }  // namespace
 
@@ -313,21 +310,6 @@ std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_
 
 OutStream::~OutStream() { close(); }
 
-// Appends to the buffer, writing it out each time it fills. The buffer is
-// taken at the first byte and its pages only as they are filled, so an
-// output costs no copying as it grows.
-inline void OutStream::put(const char* p, std::size_t n) {
-  if (buffer_ && n <= kFlushAt - used_) {  // the usual case: it fits
-    if (n <= kShortCopy)
-      copy_short(buffer_.get() + used_, p, n);
-    else
-      std::memcpy(buffer_.get() + used_, p, n);
-    used_ += n;
-    return;
-  }
-  put_in_parts(p, n);
-}
-
 void OutStream::put_in_parts(const char* p, std::size_t n) {
   if (n == 0) return;
   if (!buffer_) buffer_.reset(new char[kFlushAt]);
@@ -343,10 +325,57 @@ void OutStream::put_in_parts(const char* p, std::size_t n) {
   used_ += n;
 }
 
-void OutStream::write(const void* bytes, std::size_t n) {
-  if (fd_ < 0) return;
-  const char* p = static_cast<const char*>(bytes);
-  if (!text_) return put(p, n);
+// Text mode where the buffer has room for twice the text and a block:
+// the text is copied in blocks while its LFs are looked for, and each LF
+// is written as CR LF. No byte past the text is read.
+void OutStream::put_text(const char* p, std::size_t n) {
+  const auto* from = reinterpret_cast<const unsigned char*>(p);
+  char* out = buffer_.get() + used_;
+  std::size_t at = 0;
+  while (at + kLineBlock <= n) {
+    uint32_t bits = copy_block_lf_bits(out, from + at);
+    if (bits == 0) {
+      out += kLineBlock;
+      at += kLineBlock;
+      continue;
+    }
+    std::size_t lf = static_cast<std::size_t>(__builtin_ctz(bits));
+    out += lf;
+    *out++ = '\r';
+    *out++ = '\n';
+    at += lf + 1;
+  }
+  // The last bytes, fewer than a block, from a copy followed by NULs: the
+  // last block of the text, or the whole text when it is shorter.
+  std::size_t rest = n - at;
+  if (rest == 0) {
+    used_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
+  unsigned char copy[2 * kLineBlock] = {};
+  const unsigned char* tail = copy + kLineBlock - rest;
+  if (n >= kLineBlock)
+    std::memcpy(copy, from + n - kLineBlock, kLineBlock);
+  else
+    copy_short(reinterpret_cast<char*>(copy) + kLineBlock - rest, p, rest);
+  for (std::size_t i = 0; i < rest;) {
+    uint32_t bits = copy_block_lf_bits(out, tail + i);
+    if (bits == 0) {
+      out += rest - i;
+      break;
+    }
+    std::size_t lf = static_cast<std::size_t>(__builtin_ctz(bits));
+    out += lf;
+    *out++ = '\r';
+    *out++ = '\n';
+    i += lf + 1;
+  }
+  used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+void OutStream::write_text(const char* p, std::size_t n) {
+  std::size_t room = kFlushAt - used_;
+  if (buffer_ && room >= kLineBlock && n <= (room - kLineBlock) / 2) return put_text(p, n);
   const char* end = p + n;
   while (p < end) {
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));

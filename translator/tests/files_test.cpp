@@ -7,6 +7,7 @@
 #include "case_names.h"
 #include "platform/files.h"
 #include "platform/line_blocks.h"
+#include "test_support.h"
 
 namespace {
 
@@ -144,5 +145,69 @@ TEST(InStream, NothingIsReadAfterClose) {
   EXPECT_EQ(in->read_line(), "");
   EXPECT_EQ(in->peek(), EOF);
 }
+
+// ---- OutStream: text-mode writing -------------------------------------
+
+// Each LF as CR LF, every other byte as it is.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The file written by a text-mode stream given the pieces in turn.
+std::string written_in_text_mode(const std::vector<std::string>& pieces) {
+  kaldo_test::TempDir dir;
+  std::string path = (dir.path / "OUT.TXT").string();
+  auto out = OutStream::create(path, true);
+  for (const std::string& piece : pieces) out->write(piece.data(), piece.size());
+  EXPECT_TRUE(out->close());
+  return kaldo_test::read_file(path);
+}
+
+struct TextWriteCase {
+  const char* name;
+  std::vector<std::string> pieces;
+};
+
+class TextModeWrite : public ::testing::TestWithParam<TextWriteCase> {};
+
+TEST_P(TextModeWrite, EveryLfBecomesCrLf) {
+  std::string all;
+  for (const std::string& piece : GetParam().pieces) all += piece;
+  EXPECT_EQ(written_in_text_mode(GetParam().pieces), crlf(all));
+}
+
+std::string text_of(std::size_t n, std::size_t lf_every) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += (lf_every != 0 && i % lf_every == lf_every - 1) ? '\n' : 'a' + static_cast<char>(i % 26);
+  return text;
+}
+
+// Writes of every length up to three blocks, with LFs at every place.
+std::vector<std::string> pieces_of_every_length() {
+  std::vector<std::string> pieces;
+  for (std::size_t n = 0; n <= 3 * kLineBlock + 1; ++n)
+    for (std::size_t every : {0, 1, 2, 7, 15, 16, 17}) pieces.push_back(text_of(n, every));
+  return pieces;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, TextModeWrite,
+    ::testing::Values(
+        TextWriteCase{"Nothing", {""}},
+        TextWriteCase{"OnlyLf", {"\n"}},
+        TextWriteCase{"ListingLines", {"10 KW1 A0=A5+A*_0-2/12\n", "20 KW8 \"TEXT2\";A3\n", "\n\n"}},
+        TextWriteCase{"CrAndNulStay", {std::string("a\rb\0c\n\r\n", 8)}},
+        TextWriteCase{"EveryLengthAndPlace", pieces_of_every_length()},
+        // Past the buffer's size, in one write and in many: written out as it fills.
+        TextWriteCase{"LargerThanTheBuffer", {text_of(3 * OutStream::kBufferSize + 5, 40)}},
+        TextWriteCase{"ManyLinesPastTheBuffer",
+                      std::vector<std::string>(7000, text_of(33, 33))},
+        TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))}),
+    kaldo_test::case_name<TextWriteCase>);
 
 }  // namespace
