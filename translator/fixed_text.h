@@ -77,8 +77,19 @@ class Text {
   // may write all N bytes of the field.
   template <class Fill>
   void fill_with(Fill fill) {
-    std::size_t n = fill(buf_);
-    len_ = n < max_len ? n : max_len;
+    len_ = fill(buf_);
+    buf_[len_] = '\0';
+  }
+
+  // Appends the n bytes that fill(end, space) writes at the end of the
+  // text, n being what it returns (cut at the capacity). fill may write the
+  // space bytes from the end to the end of the field, the terminator's
+  // place included.
+  template <class Fill>
+  void append_filled(Fill fill) {
+    std::size_t n = fill(buf_ + len_, N - len_);
+    std::size_t room = max_len - len_;
+    len_ += n < room ? n : room;
     buf_[len_] = '\0';
   }
 

@@ -1,5 +1,6 @@
 #include "lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -34,6 +35,18 @@ bool read_into_line(Translator& t, bool* cut) {
   return true;
 }
 
+// Appends the next input line when it fits whole, copied while its end is
+// looked for; false (nothing read) otherwise.
+bool append_whole_line(Translator& t) {
+  std::size_t room = static_cast<std::size_t>(kMaxLine) - t.line.size();
+  std::size_t taken = 0;
+  t.line.append_filled([&](char* end, std::size_t space) {
+    if (space < 2 * kLineBlock) return std::size_t{0};  // near the limit: left to read_into_line
+    return taken = t.inp_fp->take_line_into(end, std::min(room, space - kLineBlock));
+  });
+  return taken != 0;
+}
+
 [[noreturn]] void irregular_end(Translator& t) {
   t.con.printf("Raggiunta la fine del file sorgente in modo irregolare\n");
   abort_compile(t);
@@ -62,29 +75,27 @@ void join_continuation(Translator& t, bool* cut) {
   }
   if (!t.line.empty() && t.line[t.line.size() - 1] == '\n') t.line.truncate(t.line.size() - 1);
   t.join_at = t.line.size();
-  read_into_line(t, cut);
+  if (!append_whole_line(t)) read_into_line(t, cut);
 }
 
 }  // namespace
 
 namespace {
 
-// The next line that reaches the passes, from text (just read) on: every
-// line read is counted, comment lines go to the listing when asked, blank
-// lines are passed over. Ends the run at the end of the input.
-[[gnu::noinline]] std::string_view next_program_line(Translator& t, std::string_view text) {
+// Passes over the comment and blank lines at the input's position,
+// counting them; comment lines go to the listing when asked. Ends the run
+// at the end of the input.
+void skip_to_program_line(Translator& t) {
   for (;;) {
-    if (text.empty()) {
+    int first = t.inp_fp->peek();
+    if (first == EOF) {
       t.line.clear();
       irregular_end(t);
     }
+    if (first != '\'' && first != '\n') return;
+    std::string_view text = t.inp_fp->read_line();
     ++t.source_line;
-    if (text[0] == '\'') {
-      if (comment_to_listing(t)) copy_comment_to_listing(t, text);
-    } else if (text[0] != '\n') {
-      return text;
-    }
-    text = t.inp_fp->read_line();
+    if (first == '\'' && comment_to_listing(t)) copy_comment_to_listing(t, text);
   }
 }
 
@@ -112,37 +123,44 @@ void finish_line_with_care(Translator& t, bool cut) {
   finish_line_with_care(t, cut);
 }
 
-// The next line when the input is at a comment line, a blank line or its
-// end, or at a line too long to be taken whole.
-[[gnu::noinline]] void get_line_with_care(Translator& t) {
+// The next line when it is too long to be taken whole.
+[[gnu::noinline]] void get_long_line(Translator& t) {
   std::string_view text = t.inp_fp->read_line();
-  if (text.empty() || text[0] == '\'' || text[0] == '\n')
-    text = next_program_line(t, text);
-  else
-    ++t.source_line;
+  ++t.source_line;
   take_line_with_care(t, text);
 }
 
 // The line in line, taken whole, with the continuation line that follows.
 [[gnu::noinline]] void join_to_line(Translator& t) { finish_line_with_care(t, false); }
 
-}  // namespace
-
-void get_line(Translator& t) {
+// The program line at the input's position. The usual line is copied
+// while its end is looked for: it fits whole, and the next line does not
+// continue it.
+inline void take_program_line(Translator& t) {
   InStream& in = *t.inp_fp;
-  int first = in.peek();
-  if (first == '\'' || first == '\n' || first == EOF) return get_line_with_care(t);
-  // The usual line: copied while its end is looked for, when it fits whole.
   std::size_t taken = 0;
   t.line.fill_with([&](char* field) { return taken = in.take_line_into(field, kMaxLine); });
-  if (taken == 0) return get_line_with_care(t);
+  if (taken == 0) return get_long_line(t);
   ++t.source_line;
   // The one character read ahead (step 5) is looked at where it stands.
-  if (in.peek() == '&') return join_to_line(t);
+  if (in.peek_or_lf() == '&') return join_to_line(t);
   t.line_first_physical = in.lines_read();
   t.token_start = Translator::kNoIndex;
   t.join_at = Translator::kNoIndex;
   start_line(t);
+}
+
+[[gnu::noinline]] void get_line_past_comments(Translator& t) {
+  skip_to_program_line(t);
+  take_program_line(t);
+}
+
+}  // namespace
+
+void get_line(Translator& t) {
+  unsigned char first = t.inp_fp->peek_or_lf();  // LF also at the end of the input
+  if (first == '\'' || first == '\n') return get_line_past_comments(t);
+  take_program_line(t);
 }
 
 signed char get_char(Translator& t) {

@@ -85,6 +85,8 @@ class InStream {
   std::size_t take_line_into(char* to, std::size_t most);
   int getc() { return pos_ < data_.size() ? data_[pos_++] : EOF; }  // or EOF
   int peek() const { return pos_ < data_.size() ? data_[pos_] : EOF; }  // getc, then ungetc
+  // As peek, with LF for the end of the input.
+  unsigned char peek_or_lf() const { return data_.data()[pos_]; }
   // Lines returned by read_line since the start of the file.
   std::size_t lines_read() const { return lines_; }
   void ungetc(int c);  // pushes back the character just read
@@ -92,6 +94,7 @@ class InStream {
   bool close();  // false when closing failed
 
  private:
+  InStream() = default;  // made by open or from_bytes only
   void mark_end();
   ByteBuffer data_;  // already translated from text mode; an LF stands past its end
   std::size_t pos_ = 0;
@@ -100,16 +103,15 @@ class InStream {
 
 inline std::size_t InStream::take_line_into(char* to, std::size_t most) {
   std::size_t left = data_.size() - pos_;
-  if (left == 0) return 0;
+  if (left == 0 || most == 0) return 0;
   const unsigned char* from = data_.data() + pos_;
-  std::size_t n;
-  for (std::size_t at = 0;; at += kLineBlock) {  // the LF past the end stops it
+  std::size_t at = 0;
+  uint32_t bits;
+  while ((bits = copy_block_lf_bits(to + at, from + at)) == 0) {  // the LF past the end stops it
+    at += kLineBlock;
     if (at >= most) return 0;
-    if (uint32_t bits = copy_block_lf_bits(to + at, from + at)) {
-      n = at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
-      break;
-    }
   }
+  std::size_t n = at + static_cast<std::size_t>(__builtin_ctz(bits)) + 1;
   if (n > left) n = left;  // the last line, without LF
   if (n > most) return 0;
   pos_ += n;

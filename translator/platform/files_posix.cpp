@@ -254,9 +254,15 @@ std::unique_ptr<InStream> InStream::from_bytes(std::string bytes) {
   return s;
 }
 
-// An LF in the slack past the last byte ends every search for a line's end.
+// An LF in the slack past the last byte ends every search for a line's
+// end and is what peek_or_lf gives there; an empty stream gets an
+// allocation for it.
 void InStream::mark_end() {
-  if (data_.data()) data_.data()[data_.size()] = '\n';
+  if (!data_.data()) {
+    data_.resize(1);
+    data_.resize(0);
+  }
+  data_.data()[data_.size()] = '\n';
 }
 
 std::size_t InStream::gets(char* buf, std::size_t size) {
@@ -292,6 +298,7 @@ void InStream::rewind() {
 
 bool InStream::close() {
   data_.clear();
+  mark_end();
   pos_ = 0;
   lines_ = 0;
   return true;

@@ -137,6 +137,19 @@ TEST(InStream, LineAfterAGetcUngetcIsWhole) {
   EXPECT_EQ(in->read_line(), "");
 }
 
+TEST(InStream, PeekOrLfGivesLfAtTheEnd) {
+  for (const char* text : {"", "a", "\x1A" "b"}) {
+    auto in = InStream::from_bytes(text);
+    in->read_line();
+    EXPECT_EQ(in->peek_or_lf(), '\n') << ::testing::PrintToString(std::string(text));
+    EXPECT_EQ(in->peek(), EOF);
+  }
+  auto in = InStream::from_bytes("&x\n");
+  EXPECT_EQ(in->peek_or_lf(), '&');
+  in->close();
+  EXPECT_EQ(in->peek_or_lf(), '\n');
+}
+
 TEST(InStream, NothingIsReadAfterClose) {
   auto in = InStream::from_bytes("a\n");
   in->close();

@@ -369,6 +369,14 @@ INSTANTIATE_TEST_SUITE_P(
         WholeLineCase{"ContinuedAtTheBlockSize", many(16) + "\n&" + many(16, 'b') + "\n",
                       many(16) + many(16, 'b') + "\n", 1, 1, 16},
         WholeLineCase{"ContinuedWithoutLf", "ab\n&cd", "abcd", 1, 1, 2},
+        WholeLineCase{"CommentBetweenALineAndItsContinuation", "ab\n' c\n&cd\n", "ab\n", 1, 1,
+                      Translator::kNoIndex},
+        WholeLineCase{"ContinuedNearTheLimit", many(470) + "\n&" + many(30, 'b') + "\n",
+                      many(470) + many(30, 'b') + "\n", 1, 1, 470},
+        WholeLineCase{"ContinuationUpToTheLimit", many(400) + "\n&" + many(110, 'b') + "\n",
+                      many(400) + many(110, 'b') + "\n", 1, 1, 400},
+        WholeLineCase{"ContinuationOfAnEmptyRest", "ab\n&\n", "ab\n", 1, 1, 2},
+        WholeLineCase{"AmpersandAsTheLastByte", "ab\n&", "ab", 1, 1, 2},
         WholeLineCase{"EndedByCtrlZ", "ab\x1A" "cd\n", "ab", 1, 1, Translator::kNoIndex},
         WholeLineCase{"CtrlZBeforeAContinuation", "ab\n\x1A&cd\n", "ab\n", 1, 1,
                       Translator::kNoIndex}),
@@ -384,6 +392,13 @@ TEST(GetLine, LongLineContinuedIsCutOnce) {
   EXPECT_EQ(r.t.line, "next\n");
   EXPECT_EQ(r.t.source_line, 2);
   EXPECT_EQ(r.t.line_first_physical, 3u);
+}
+
+TEST(GetLine, ContinuationOneCharacterTooLongIsCut) {
+  Reader r(many(400) + "\n&" + many(111, 'b') + "\n");
+  get_line(r.t);
+  EXPECT_EQ(std::string(r.t.line.view()), many(400) + many(110, 'b') + "\n");
+  EXPECT_EQ(r.t.err_count, 1);
 }
 
 TEST(GetLine, RewoundInputGivesTheSameLines) {
