@@ -1,5 +1,6 @@
 #include "directives.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -120,9 +121,11 @@ After declare_constant(Translator& t) {
     add_symb(t);
     return After::kSameLine;
   }
-  char value[16];
-  std::snprintf(value, sizeof value, "\"%d\"", valu_exp(t));
-  t.token = value;
+  char value[16] = {'"'};
+  char* end = std::to_chars(value + 1, value + sizeof value - 1, valu_exp(t)).ptr;
+  *end++ = '"';
+  t.token.clear();
+  t.token.append_fitting(std::string_view(value, static_cast<std::size_t>(end - value)));  // at most 8
   add_symb(t);
   return After::kNextLine;
 }

@@ -31,7 +31,7 @@ std::string keyword_file_beside_program() {
 
 // Whether the keyword file at place is there; place is added to looked_at.
 bool keyword_file_at(const std::string& place, std::string& looked_at) {
-  if (path_exists(dos_resolve(place))) return true;
+  if (dos_path_exists(place)) return true;
   looked_at += (looked_at.empty() ? "" : ", ") + place;
   return false;
 }

@@ -26,6 +26,9 @@ std::string dos_resolve(const std::string& name);
 // True when a directory entry of that name exists (any kind of file).
 bool path_exists(const std::string& path);
 
+// path_exists(dos_resolve(name)), with one look-up when the name exists.
+bool dos_path_exists(const std::string& name);
+
 // The folder of the running program, ending in '/'; empty when unknown.
 std::string executable_dir();
 

@@ -163,6 +163,12 @@ bool path_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool dos_path_exists(const std::string& name) {
+  struct stat st;
+  if (!name.empty() && ::stat(name.c_str(), &st) == 0) return true;  // then lstat succeeds too
+  return path_exists(dos_resolve(name));
+}
+
 std::string dos_resolve(const std::string& name) {
   struct stat st;
   if (name.empty() || ::stat(name.c_str(), &st) == 0) return name;
@@ -240,7 +246,11 @@ void ByteBuffer::assign(const char* bytes, std::size_t n) {
 
 std::unique_ptr<InStream> InStream::open(const std::string& name, std::string* why) {
   auto s = std::unique_ptr<InStream>(new InStream());
-  if (!read_regular_file(dos_resolve(name), s->data_, why)) return nullptr;
+  // The exact name first; the folder is searched only when that fails.
+  if (!read_regular_file(name, s->data_, why)) {
+    std::string resolved = dos_resolve(name);
+    if (resolved == name || !read_regular_file(resolved, s->data_, why)) return nullptr;
+  }
   from_text_mode(s->data_);
   s->mark_end();
   return s;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // ---- The search for LF 16 bytes at a time, and its plain form ----------
 
@@ -222,5 +225,52 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>(7000, text_of(33, 33))},
         TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))}),
     kaldo_test::case_name<TextWriteCase>);
+
+// ---- Opening by a DOS-style name ---------------------------------------
+
+std::string opened_text(const fs::path& path, std::string* why) {
+  auto in = InStream::open(path.string(), why);
+  if (!in) return "(none)";
+  return std::string(in->read_line());
+}
+
+TEST(InStreamOpen, ExactNameFirstThenAnyCase) {
+  kaldo_test::TempDir dir;
+  dir.write("prog.tme", "lower\n");
+  std::string why;
+  EXPECT_EQ(opened_text(dir.path / "PROG.TME", &why), "lower\n");
+  dir.write("PROG.TME", "upper\n");
+  EXPECT_EQ(opened_text(dir.path / "PROG.TME", &why), "upper\n");
+  EXPECT_EQ(opened_text(dir.path / "prog.tme", &why), "lower\n");
+}
+
+TEST(InStreamOpen, FailuresKeepTheirReasons) {
+  kaldo_test::TempDir dir;
+  std::string why;
+  EXPECT_EQ(opened_text(dir.path / "NONE.TME", &why), "(none)");
+  EXPECT_EQ(why, "No such file or directory");
+  // A folder of the exact name is refused, also with a file in another case.
+  fs::create_directory(dir.path / "DIR.TME");
+  dir.write("dir.tme", "file\n");
+  EXPECT_EQ(opened_text(dir.path / "DIR.TME", &why), "(none)");
+  EXPECT_EQ(why, "Is a directory");
+  // A dangling link: missing for reading, there for dos_path_exists (as lstat sees it).
+  fs::create_symlink(dir.path / "GONE", dir.path / "LINK.TME");
+  EXPECT_EQ(opened_text(dir.path / "LINK.TME", &why), "(none)");
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_TRUE(dos_path_exists((dir.path / "LINK.TME").string()));
+}
+
+TEST(DosPathExists, IsPathExistsOfTheResolvedName) {
+  kaldo_test::TempDir dir;
+  dir.write("KALDO.OVL", "");
+  dir.write("other.ovl", "");
+  for (const char* name : {"KALDO.OVL", "kaldo.ovl", "OTHER.OVL", "other.ovl", "NONE.OVL"}) {
+    std::string path = (dir.path / name).string();
+    EXPECT_EQ(dos_path_exists(path), path_exists(dos_resolve(path))) << name;
+  }
+  EXPECT_FALSE(dos_path_exists(""));
+  EXPECT_TRUE(dos_path_exists((dir.path / "kaldo.ovl").string()));
+}
 
 }  // namespace
