@@ -161,6 +161,7 @@ class OutStream {
   void put(const char* bytes, std::size_t n);
   void put_in_parts(const char* bytes, std::size_t n);
   void write_text(const char* bytes, std::size_t n);
+  void write_text_in_parts(const char* bytes, std::size_t n);
   void put_text(const char* bytes, std::size_t n);
   void flush();
   int fd_;

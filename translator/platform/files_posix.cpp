@@ -345,7 +345,7 @@ void OutStream::put_in_parts(const char* p, std::size_t n) {
 // Text mode where the buffer has room for twice the text and a block:
 // the text is copied in blocks while its LFs are looked for, and each LF
 // is written as CR LF. No byte past the text is read.
-void OutStream::put_text(const char* p, std::size_t n) {
+inline void OutStream::put_text(const char* p, std::size_t n) {
   const auto* from = reinterpret_cast<const unsigned char*>(p);
   char* out = buffer_.get() + used_;
   std::size_t at = 0;
@@ -393,6 +393,11 @@ void OutStream::put_text(const char* p, std::size_t n) {
 void OutStream::write_text(const char* p, std::size_t n) {
   std::size_t room = kFlushAt - used_;
   if (buffer_ && room >= kLineBlock && n <= (room - kLineBlock) / 2) return put_text(p, n);
+  write_text_in_parts(p, n);
+}
+
+// Text mode piece by piece, where the buffer may fill on the way.
+[[gnu::noinline]] void OutStream::write_text_in_parts(const char* p, std::size_t n) {
   const char* end = p + n;
   while (p < end) {
     const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
