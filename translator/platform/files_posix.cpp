@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -276,13 +277,18 @@ void InStream::mark_end() {
 }
 
 std::size_t InStream::gets(char* buf, std::size_t size) {
-  std::size_t n = 0;
-  while (n + 1 < size && pos_ < data_.size()) {
-    char c = static_cast<char>(data_[pos_++]);
-    buf[n++] = c;
-    if (c == '\n') break;
+  if (size == 0) return 0;
+  std::size_t most = std::min(data_.size() - pos_, size - 1);
+  if (most == 0) {
+    buf[0] = '\0';
+    return 0;
   }
-  if (size > 0) buf[n] = '\0';
+  const unsigned char* from = data_.data() + pos_;
+  std::size_t lf = find_lf(from, most);
+  std::size_t n = lf < most ? lf + 1 : most;
+  std::memcpy(buf, from, n);
+  buf[n] = '\0';
+  pos_ += n;
   return n;
 }
 

@@ -153,6 +153,24 @@ TEST(InStream, PeekOrLfGivesLfAtTheEnd) {
   EXPECT_EQ(in->peek_or_lf(), '\n');
 }
 
+TEST(InStream, GetsReadsAsFgets) {
+  std::string text = std::string("ab\ncdefgh\n\0x\n", 13) + "tail";
+  auto in = InStream::from_bytes(text);
+  char buf[8];
+  std::vector<std::string> got;
+  while (std::size_t n = in->gets(buf, 5)) {
+    got.emplace_back(buf, n);
+    EXPECT_EQ(buf[n], '\0');
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"ab\n", "cdef", "gh\n", std::string("\0x\n", 3), "tail"}));
+  EXPECT_EQ(buf[0], '\0');  // at the end: an empty text
+  in->rewind();
+  EXPECT_EQ(in->gets(buf, 1), 0u);  // room for the terminator only
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_EQ(in->gets(buf, 0), 0u);
+  EXPECT_EQ(in->gets(buf, sizeof buf), 3u);
+}
+
 TEST(InStream, NothingIsReadAfterClose) {
   auto in = InStream::from_bytes("a\n");
   in->close();
