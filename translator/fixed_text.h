@@ -73,11 +73,12 @@ class Text {
   }
 
   // Replaces the text with the first n bytes that fill(field) writes at
-  // the start of the field, n being what it returns (at most max_len). It
-  // may write all N bytes of the field.
+  // the start of the field, n being what it returns (cut at the capacity).
+  // It may write all N bytes of the field.
   template <class Fill>
   void fill_with(Fill fill) {
-    len_ = fill(buf_);
+    std::size_t n = fill(buf_);
+    len_ = n < max_len ? n : max_len;
     buf_[len_] = '\0';
   }
 
