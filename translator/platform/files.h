@@ -163,6 +163,8 @@ class OutStream {
   void write_text(const char* bytes, std::size_t n);
   void write_text_in_parts(const char* bytes, std::size_t n);
   void put_text(const char* bytes, std::size_t n);
+  char* put_text_end(char* out, const unsigned char* from, std::size_t n, std::size_t rest,
+                     std::size_t plain);
   void flush();
   int fd_;
   bool text_;

@@ -354,46 +354,58 @@ void OutStream::put_in_parts(const char* p, std::size_t n) {
 inline void OutStream::put_text(const char* p, std::size_t n) {
   const auto* from = reinterpret_cast<const unsigned char*>(p);
   char* out = buffer_.get() + used_;
+  char* plain_from = out;  // the output from here on is the text as it is
   std::size_t at = 0;
-  while (at + kLineBlock <= n) {
-    uint32_t bits = copy_block_lf_bits(out, from + at);
-    if (bits == 0) {
+  if (n >= kLineBlock) {
+    const std::size_t last_block = n - kLineBlock;
+    while (at <= last_block) {
+      uint32_t bits = copy_block_lf_bits(out, from + at);
+      if (__builtin_expect(bits != 0, 0)) {
+        std::size_t lf = static_cast<std::size_t>(__builtin_ctz(bits));
+        out += lf;
+        *out++ = '\r';
+        *out++ = '\n';
+        at += lf + 1;
+        plain_from = out;
+        continue;
+      }
       out += kLineBlock;
       at += kLineBlock;
-      continue;
     }
-    std::size_t lf = static_cast<std::size_t>(__builtin_ctz(bits));
-    out += lf;
-    *out++ = '\r';
-    *out++ = '\n';
-    at += lf + 1;
   }
-  // The last bytes, fewer than a block, from a copy followed by NULs: the
-  // last block of the text, or the whole text when it is shorter.
   std::size_t rest = n - at;
-  if (rest == 0) {
-    used_ = static_cast<std::size_t>(out - buffer_.get());
-    return;
-  }
-  unsigned char copy[2 * kLineBlock] = {};
-  const unsigned char* tail = copy + kLineBlock - rest;
-  if (n >= kLineBlock)
-    std::memcpy(copy, from + n - kLineBlock, kLineBlock);
-  else
-    copy_short(reinterpret_cast<char*>(copy) + kLineBlock - rest, p, rest);
-  for (std::size_t i = 0; i < rest;) {
-    uint32_t bits = copy_block_lf_bits(out, tail + i);
-    if (bits == 0) {
-      out += rest - i;
-      break;
+  if (rest != 0) out = put_text_end(out, from, n, rest, static_cast<std::size_t>(out - plain_from));
+  used_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+// The last bytes of a text, fewer than a block, at out; returns the end
+// of what is written. The usual end (no LF, or one LF as its last byte)
+// is copied as the text's last block over the plain output before it.
+inline char* OutStream::put_text_end(char* out, const unsigned char* from, std::size_t n,
+                                     std::size_t rest, std::size_t plain) {
+  std::size_t back = kLineBlock - rest;
+  if (n >= kLineBlock && plain >= back) {
+    uint32_t bits = copy_block_lf_bits(out - back, from + n - kLineBlock) >> back;
+    if (bits == 0) return out + rest;
+    if (bits == uint32_t{1} << (rest - 1)) {
+      out[rest - 1] = '\r';
+      out[rest] = '\n';
+      return out + rest + 1;
     }
+  }
+  // Otherwise from a copy followed by NULs.
+  unsigned char copy[2 * kLineBlock] = {};
+  copy_short(reinterpret_cast<char*>(copy), reinterpret_cast<const char*>(from) + n - rest, rest);
+  for (std::size_t i = 0; i < rest;) {
+    uint32_t bits = copy_block_lf_bits(out, copy + i);
+    if (bits == 0) return out + (rest - i);
     std::size_t lf = static_cast<std::size_t>(__builtin_ctz(bits));
     out += lf;
     *out++ = '\r';
     *out++ = '\n';
     i += lf + 1;
   }
-  used_ = static_cast<std::size_t>(out - buffer_.get());
+  return out;
 }
 
 void OutStream::write_text(const char* p, std::size_t n) {

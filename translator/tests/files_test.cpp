@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,8 @@ struct LfBitsCase {
   std::string block;
   uint32_t bits;
 };
+
+void PrintTo(const LfBitsCase& c, std::ostream* os) { *os << c.name; }
 
 class LfBits : public ::testing::TestWithParam<LfBitsCase> {};
 
@@ -78,6 +81,8 @@ struct LineCase {
   std::string bytes;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class InStreamLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -207,6 +212,8 @@ struct TextWriteCase {
   std::vector<std::string> pieces;
 };
 
+void PrintTo(const TextWriteCase& c, std::ostream* os) { *os << c.name; }
+
 class TextModeWrite : public ::testing::TestWithParam<TextWriteCase> {};
 
 TEST_P(TextModeWrite, EveryLfBecomesCrLf) {
@@ -226,6 +233,18 @@ std::vector<std::string> pieces_of_every_length() {
   std::vector<std::string> pieces;
   for (std::size_t n = 0; n <= 3 * kLineBlock + 1; ++n)
     for (std::size_t every : {0, 1, 2, 7, 15, 16, 17}) pieces.push_back(text_of(n, every));
+  // One LF at the end, two there, one just before the last block.
+  for (std::size_t n = 1; n <= 3 * kLineBlock + 1; ++n) {
+    pieces.push_back(std::string(n - 1, 'b') + "\n");
+    if (n >= 2) pieces.push_back(std::string(n - 2, 'c') + "\n\n");
+    for (std::size_t lf_at : {n - 1 - std::min(n - 1, kLineBlock), n / 2}) {
+      std::string text(n, 'd');
+      text[lf_at] = '\n';
+      pieces.push_back(text);
+      text.back() = '\n';
+      pieces.push_back(text);
+    }
+  }
   return pieces;
 }
 

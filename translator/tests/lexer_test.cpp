@@ -333,6 +333,8 @@ struct WholeLineCase {
   std::size_t join_at;
 };
 
+void PrintTo(const WholeLineCase& c, std::ostream* os) { *os << c.name; }
+
 class GetLineWhole : public ::testing::TestWithParam<WholeLineCase> {};
 
 TEST_P(GetLineWhole, GivesTheLineAndItsPlace) {
