@@ -110,6 +110,10 @@ class Text {
   }
 
   void clear() { truncate(0); }
+
+  // Sets every byte past the text to NUL, so that a scan reading the whole
+  // field a block at a time reads only defined bytes.
+  void clear_past_end() { std::memset(buf_ + len_, 0, N - len_); }
   bool full() const { return len_ >= max_len; }
   bool empty() const { return len_ == 0; }
   std::size_t size() const { return len_; }
