@@ -164,7 +164,7 @@ uint8_t class_at(const char* text, std::size_t pos) {
 // The end of the run of identifier characters from pos on.
 std::size_t word_end(const char* text, std::size_t pos) {
   while (pos <= kLastBlockStart) {
-    unsigned run = run_length(stop_masks(text + pos).not_word);
+    std::size_t run = run_length(stop_masks(text + pos).not_word);
     pos += run;
     if (run < kMaskBlock) return pos;
   }
@@ -175,7 +175,7 @@ std::size_t word_end(const char* text, std::size_t pos) {
 // The end of the run of blanks from pos on.
 std::size_t blank_end(const char* text, std::size_t pos) {
   while (pos <= kLastBlockStart) {
-    unsigned run = run_length(stop_masks(text + pos).not_blank);
+    std::size_t run = run_length(stop_masks(text + pos).not_blank);
     pos += run;
     if (run < kMaskBlock) return pos;
   }
@@ -187,11 +187,9 @@ std::size_t blank_end(const char* text, std::size_t pos) {
 // quote, the newline or the end of the text (size).
 std::size_t string_end(const char* text, std::size_t pos, std::size_t size) {
   while (pos < size && pos <= kLastBlockStart) {
-    if (uint32_t stops = stop_masks(text + pos).string_end) {
-      pos += run_length(stops);
-      return pos < size ? pos : size;
-    }
-    pos += kMaskBlock;
+    std::size_t run = run_length(stop_masks(text + pos).string_end);
+    pos += run;
+    if (run < kMaskBlock) return pos < size ? pos : size;
   }
   if (pos > size) return size;
   while (pos < size && text[pos] != '"' && text[pos] != '\n') ++pos;
@@ -260,7 +258,10 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   for (int i : kDirectivesByInitial[static_cast<unsigned char>(name[0])]) {
     if (i < 0) break;
     if (same_name(name, t.dir_tab[i].view())) {
-      t.tok_nam.assign(name);
+      if (name.size() < kMaskBlock)
+        t.tok_nam.assign_window<kMaskBlock>(name.data(), name.size());
+      else
+        t.tok_nam.assign(name);
       t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
       return static_cast<signed char>(name[0]);
     }
@@ -298,19 +299,17 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   return static_cast<signed char>(text[start]);
 }
 
-static_assert(decltype(Translator::token)::kWindow >= kMaskBlock, "the copy window holds a block");
-
 // The identifier that starts at start; the cursor moves past it. Returns
 // its first character. One shorter than a block (the usual) is measured
 // and copied at once, and the directives are looked for only when its
 // first character begins one.
 signed char read_identifier(Translator& t, std::size_t start, bool may_be_directive) {
   const char* text = t.line.c_str();
-  if (start + decltype(t.token)::kWindow > decltype(t.line)::capacity) return read_long_identifier(t, start);
-  unsigned length = run_length(stop_masks(text + start).not_word);
+  if (start > kLastBlockStart) return read_long_identifier(t, start);
+  std::size_t length = run_length(stop_masks(text + start).not_word);
   if (length == kMaskBlock) return read_long_identifier(t, start);
+  t.token.assign_window<kMaskBlock>(text + start, length);
   t.token_start = start;
-  t.token.assign_window(text + start, length);
   move_to(t, start + length);
   if (may_be_directive && ((kDirectiveLengths[static_cast<unsigned char>(text[start])] >> length) & 1))
     return classify_identifier(t);
@@ -417,15 +416,17 @@ void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
 
 namespace {
 
-// What the first non-blank character of a token tells: the tokens read
-// without a call, and the others, which read_other_token tells apart.
+// What the first non-blank character of a token tells.
 enum TokenStart : uint8_t {
-  kStartOther = 0,  // '_', '&', '-', '<', '>', '"', '\'', NUL
+  kStartRare = 0,  // '\'' or NUL
   kStartLetter = 1,
   kStartDirectiveInitial = 2,  // with kStartLetter: a directive name begins with it
   kStartLone = 4,  // a token of its own whatever follows
   kStartBlank = 8,
   kStartNewline = 16,
+  kStartOperator = 32,  // '&', '-', '<', '>': may begin a two-character operator
+  kStartUnderscore = 64,
+  kStartQuote = 128,
 };
 
 constexpr std::array<uint8_t, 256> kTokenStart = [] {
@@ -439,7 +440,11 @@ constexpr std::array<uint8_t, 256> kTokenStart = [] {
   starts[' '] = kStartBlank;
   starts['\t'] = kStartBlank;
   starts['\n'] = kStartNewline;
-  for (char c : {'_', '&', '-', '<', '>', '"', '\'', '\0'}) starts[static_cast<unsigned char>(c)] = kStartOther;
+  for (char c : {'&', '-', '<', '>'}) starts[static_cast<unsigned char>(c)] = kStartOperator;
+  starts['_'] = kStartUnderscore;
+  starts['"'] = kStartQuote;
+  starts['\''] = kStartRare;
+  starts['\0'] = kStartRare;
   return starts;
 }();
 
@@ -541,7 +546,9 @@ bool read_short_underscore(Translator& t, std::size_t pos) {
     return read_rare_token(t, pos);
   t.empty = 0;
   t.token_start = pos;
-  if (length < decltype(t.token)::kWindow && pos + decltype(t.token)::kWindow <= decltype(t.line)::capacity)
+  if (length < kMaskBlock && pos <= kLastBlockStart)
+    t.token.assign_window<kMaskBlock>(text + pos, length);
+  else if (length < decltype(t.token)::kWindow && pos + decltype(t.token)::kWindow <= decltype(t.line)::capacity)
     t.token.assign_window(text + pos, length);
   else
     t.token.assign(std::string_view(text + pos, length));
@@ -549,24 +556,6 @@ bool read_short_underscore(Translator& t, std::size_t pos) {
   t.tok_nam.assign_char('"');
   t.tok_cod = TK_STRING;
   return '"';
-}
-
-// A token from its first non-blank character c at pos, other than an
-// identifier, a single character or the end of the line.
-[[gnu::noinline]] signed char read_other_token(Translator& t, std::size_t pos, char c) {
-  switch (c) {
-    case '_':
-      return read_underscore_token(t, pos);
-    case '&':
-    case '-':
-    case '<':
-    case '>':
-      return read_operator_token(t, pos);
-    case '"':
-      return read_string_token(t, pos);
-    default:
-      return read_rare_token(t, pos);
-  }
 }
 
 }  // namespace
@@ -600,5 +589,8 @@ signed char nxt_tok_peeked(Translator& t) {
     move_to(t, pos + 1);
     return static_cast<signed char>(c);
   }
-  return read_other_token(t, pos, c);
+  if (start == kStartOperator) return read_operator_token(t, pos);
+  if (start == kStartUnderscore) return read_underscore_token(t, pos);
+  if (start == kStartQuote) return read_string_token(t, pos);
+  return read_rare_token(t, pos);
 }
