@@ -65,8 +65,8 @@ class Text {
   // Replaces the text with the one character c.
   void assign_char(char c) {
     static_assert(N >= 2);
-    char text[2] = {c, '\0'};
-    std::memcpy(buf_, text, 2);
+    buf_[0] = c;
+    buf_[1] = '\0';
     len_ = 1;
   }
 

@@ -1,7 +1,6 @@
 #include "lexer.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string_view>
 

@@ -291,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(Places, LexerIdentifierPlaces, ::testing::ValuesIn(iden
                            return "At" + std::to_string(info.param.offset) + "Length" + std::to_string(info.param.length);
                          });
 
+TEST(Lexer, TheLineBufferIsDefinedPastItsTextFromTheStart) {
+  FakeConsole screen;
+  Translator t{screen};
+  const char* buffer = t.line.c_str();
+  for (std::size_t i = t.line.size(); i < decltype(t.line)::capacity; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+}
+
 TEST(Lexer, DirectiveNamesAreToldApartAtTheirLengths) {
   Reader r("IF IFF I END ENDE ENDIF ENDINCLUDE ENDINCLUDES PAGE PROC PROCS procedure Procedure DECLFAST\n");
   EXPECT_EQ(r.tokens(),
