@@ -301,8 +301,8 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
 // The identifier that starts at start; the cursor moves past it. Returns
 // its first character. One shorter than a block (the usual) is measured
 // and copied at once, and the directives are looked for only when its
-// first character begins one.
-signed char read_identifier(Translator& t, std::size_t start, bool may_be_directive) {
+// first character begins one (may_be_directive not zero).
+[[gnu::noinline]] signed char read_identifier(Translator& t, std::size_t start, unsigned may_be_directive) {
   const char* text = t.line.c_str();
   if (start > kLastBlockStart) return read_long_identifier(t, start);
   std::size_t length = run_length(stop_masks(text + start).not_word);
