@@ -249,6 +249,30 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   return table;
 }();
 
+template <typename Word>
+Word word_at(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether two texts of n characters, n at most 16, are the same: two
+// overlapping words, halves or bytes of each, no loop.
+bool same_short_text(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) return word_at<uint64_t>(a) == word_at<uint64_t>(b) && word_at<uint64_t>(a + n - 8) == word_at<uint64_t>(b + n - 8);
+  if (n >= 4) return word_at<uint32_t>(a) == word_at<uint32_t>(b) && word_at<uint32_t>(a + n - 4) == word_at<uint32_t>(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Directive names are short; an identifier of any length may be compared.
+bool same_directive_name(std::string_view name, std::string_view directive) {
+  if (name.size() != directive.size()) return false;
+  if (name.size() > 2 * sizeof(uint64_t)) return same_name(name, directive);
+  return same_short_text(name.data(), directive.data(), name.size());
+}
+
 // An identifier whose first character and length are those of a directive
 // name: the directive, when it is one, else a plain identifier. Returns
 // its first character.
@@ -256,7 +280,7 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   std::string_view name = t.token.view();
   for (int i : kDirectivesByInitial[static_cast<unsigned char>(name[0])]) {
     if (i < 0) break;
-    if (same_name(name, t.dir_tab[i].view())) {
+    if (same_directive_name(name, t.dir_tab[i].view())) {
       if (name.size() < kMaskBlock)
         t.tok_nam.assign_window<kMaskBlock>(name.data(), name.size());
       else
