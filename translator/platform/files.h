@@ -179,10 +179,15 @@ class OutStream {
 // output costs no copying as it grows.
 inline void OutStream::put(const char* p, std::size_t n) {
   if (buffer_ && n <= kBufferSize - used_) {  // the usual case: it fits
-    if (n <= kShortCopy)
-      copy_short(buffer_.get() + used_, p, n);
-    else
-      std::memcpy(buffer_.get() + used_, p, n);
+    char* to = buffer_.get() + used_;
+    if (n <= kShortCopy) {
+      copy_short(to, p, n);
+    } else if (n <= 2 * kShortCopy) {  // two blocks that overlap
+      std::memcpy(to, p, kShortCopy);
+      std::memcpy(to + n - kShortCopy, p + n - kShortCopy, kShortCopy);
+    } else {
+      std::memcpy(to, p, n);
+    }
     used_ += n;
     return;
   }

@@ -263,6 +263,23 @@ INSTANTIATE_TEST_SUITE_P(
         TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))}),
     kaldo_test::case_name<TextWriteCase>);
 
+TEST(BinaryWrite, EveryLengthArrivesAsItIs) {
+  kaldo_test::TempDir dir;
+  std::string path = (dir.path / "OUT.TMA").string();
+  auto out = OutStream::create(path, false);
+  std::string all;
+  for (int round = 0; round < 400; ++round) {  // past the buffer's size
+    for (std::size_t n = 0; n <= 4 * kShortCopy + 1; ++n) {
+      std::string piece = text_of(n, 7);
+      if (!piece.empty()) piece[n / 2] = static_cast<char>(round);  // every byte value somewhere
+      out->write(piece.data(), piece.size());
+      all += piece;
+    }
+  }
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(kaldo_test::read_file(path), all);
+}
+
 // ---- Opening by a DOS-style name ---------------------------------------
 
 std::string opened_text(const fs::path& path, std::string* why) {
