@@ -189,7 +189,7 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
   return end > 1 ? kval.substr(1, end - 1) : std::string_view();
 }
 
-void emit_symbol(Translator& t, const tab2& e) {
+void emit_symbol_slowly(Translator& t, const tab2& e) {
   bool closed = false;
   switch (e.typ) {
     case 'V':
@@ -217,13 +217,50 @@ void emit_symbol(Translator& t, const tab2& e) {
   }
 }
 
+// What emit_symbol_slowly puts in the line, as one text of the entry where
+// it is one: a variable's Tsym, a constant's value, a string constant's
+// value with its quotes (the opening quote is kval's first character).
+SymbolText symbol_text(const tab2& e) {
+  SymbolText text;
+  text.kind = SymbolText::kOther;
+  if (e.typ == 'V' || e.typ == 'F') {
+    text.kind = SymbolText::kFromTsym;
+    text.size = static_cast<uint8_t>(e.Tsym.size());
+    return text;
+  }
+  if (e.typ != 'C' && e.typ != 'S') return text;
+  std::string_view kval = e.kval.view();
+  if (e.typ == 'S' && (kval.empty() || kval[0] != '"')) return text;
+  std::size_t end = 1;
+  while (end <= kValueScanEnd && end < kval.size() && kval[end] != '"') ++end;
+  bool closed = end < kval.size() && kval[end] == '"';
+  text.kind = SymbolText::kFromKval;
+  text.faulty = !closed;
+  if (e.typ == 'C') {
+    text.from = 1;
+    text.size = static_cast<uint8_t>(end > 1 ? end - 1 : 0);
+  } else {
+    text.size = static_cast<uint8_t>(closed ? end + 1 : end);
+  }
+  return text;
+}
+
+void emit_symbol(Translator& t, int16_t entry) {
+  const tab2& e = t.us_tab[entry];
+  SymbolText& text = t.names.texts[entry];
+  if (text.kind == SymbolText::kUnknown) text = symbol_text(e);
+  if (text.kind == SymbolText::kOther) return emit_symbol_slowly(t, e);
+  if (text.faulty) error(t, kErrInternal);
+  const char* from = (text.kind == SymbolText::kFromTsym ? e.Tsym.c_str() : e.kval.c_str()) + text.from;
+  emit_text(t, std::string_view(from, text.size));
+}
+
 void compile_identifier(Translator& t) {
-  uint32_t hash = name_hash(t.token.view());
-  int kw = srch_rw(t, hash);
-  if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
-  int16_t idx = srch_symb(t, hash);
+  NameMeaning meaning = srch_name(t, name_hash(t.token.view()));
+  if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, t.rw_tab[meaning.keyword]);
+  int16_t idx = meaning.symbol;
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
-  emit_symbol(t, t.us_tab[idx]);
+  emit_symbol(t, idx);
 }
 
 void emit_number(Translator& t) {

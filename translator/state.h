@@ -31,6 +31,40 @@ struct tab2 {
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
 constexpr int kObjBufSize = 130;
 
+// What a symbol entry puts in a line (line_compiler.cpp): `size` bytes from
+// `from` in its Tsym or kval, after error 1 when `faulty`; kind 0: not
+// worked out yet.
+struct SymbolText {
+  enum Kind : uint8_t { kUnknown, kFromTsym, kFromKval, kOther };
+  Kind kind = kUnknown;
+  bool faulty = false;
+  uint8_t from = 0;
+  uint8_t size = 0;
+};
+
+// Every name of both tables spelled exactly once, with the keyword it
+// stands for in any letter case and its newest symbol entry, and each
+// symbol entry's scope as a number (0: Main), so that an identifier takes
+// one probe and no scope name is compared while the current scope stays.
+struct NameLookup {
+  static constexpr int kMaxNames = kSymbolTableSize + kKeywordTableSize;
+  TableIndex<2048> index;       // slots hold name numbers
+  int16_t names = 0;
+  int16_t built_symbols = -1;   // usymb_idx when it was built
+  int16_t keyword_end = 0;      // the rw_tab entry that ends the keywords indexed (entry 0 when full)
+  std::array<int16_t, kMaxNames> keyword{};  // 0: no keyword
+  std::array<int16_t, kMaxNames> symbol{};   // newest entry; 0: none
+  std::array<bool, kMaxNames> only_main{};   // every entry of the name is in Main
+  std::array<int16_t, kMaxNames> spelled{};  // entry holding the name: > 0 symbol, < 0 keyword
+  std::array<int16_t, kSymbolTableSize> scope{};
+  int16_t scopes = 0;                                // numbers 1 .. scopes are procedures
+  std::array<int16_t, kSymbolTableSize> scope_entry{};  // an entry of each scope number
+  std::array<uint32_t, kSymbolTableSize> scope_hash{};
+  Text<30> current_scope_name;  // the ThisProc that current_scope was found for
+  int16_t current_scope = 0;
+  std::array<SymbolText, kSymbolTableSize> texts{};
+};
+
 struct Translator {
   explicit Translator(Console& screen);
 
@@ -117,4 +151,7 @@ struct Translator {
   // ending in '/' ("src/", "/abs/path/"). Every file of the run is named
   // relative to it (run_files.cpp); the names above are the bare 8.3 names.
   std::string source_dir;
+
+  // Pass-2 lookups of identifiers (symbols.cpp, line_compiler.cpp).
+  NameLookup names;
 };
