@@ -24,11 +24,36 @@ constexpr int16_t kPage2FirstLine = 18000;
 constexpr std::size_t kValueScanEnd = 39;    // last position of kval looked at
 constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 
-bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
+bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam.c_str()[0] == '#'; }
+
+// Short texts where the record and the listing line certainly have room
+// are copied here; the others go through the checks of genco_text and
+// genlist_s, which cut them at the limits.
+constexpr std::size_t kListingRoomEnd = decltype(Translator::lst_buf)::max_len - 1;  // the LF must still fit
 
 void emit_text(Translator& t, std::string_view text) {
-  genco_text(t, text);
-  genlist_s(t, text);
+  if (text.size() > kShortCopy || t.obj_point + kShortCopy > kRecordDataEnd) {
+    genco_text(t, text);
+  } else {
+    copy_short(reinterpret_cast<char*>(t.obj_buf + t.obj_point), text.data(), text.size());
+    t.obj_point += text.size();
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(text.size()));
+  }
+  if (t.list == 0) return;
+  if (text.size() <= kShortCopy && t.lst_buf.size() + kShortCopy <= kListingRoomEnd)
+    t.lst_buf.append_fitting(text);
+  else
+    genlist_s(t, text);
+}
+
+// genco_c, inline.
+void record_byte(Translator& t, uint8_t byte) {
+  if (t.obj_point < kRecordDataEnd) {
+    t.obj_buf[t.obj_point++] = byte;
+    ++t.obj_cc;
+  } else {
+    t.obj_overflow = true;
+  }
 }
 
 // ---- Directives -------------------------------------------------------
@@ -173,8 +198,8 @@ void list_keyword(Translator& t) {
 }
 
 void emit_keyword(Translator& t, const tab1& kw) {
-  genco_c(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
-  if (kw.bytes == 2) genco_c(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
+  record_byte(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
+  if (kw.bytes == 2) record_byte(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
   if (t.list != 0) list_keyword(t);
 }
 
@@ -189,7 +214,7 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
   return end > 1 ? kval.substr(1, end - 1) : std::string_view();
 }
 
-void emit_symbol_slowly(Translator& t, const tab2& e) {
+[[gnu::noinline]] void emit_symbol_slowly(Translator& t, const tab2& e) {
   bool closed = false;
   switch (e.typ) {
     case 'V':
@@ -256,7 +281,7 @@ void emit_symbol(Translator& t, int16_t entry) {
 }
 
 void compile_identifier(Translator& t) {
-  NameMeaning meaning = srch_name(t, name_hash(t.token.view()));
+  NameMeaning meaning = srch_name(t);
   if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, t.rw_tab[meaning.keyword]);
   int16_t idx = meaning.symbol;
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
@@ -264,8 +289,18 @@ void compile_identifier(Translator& t) {
 }
 
 void emit_number(Translator& t) {
-  genco_c(t, '_');
-  genco_i(t, t.tok_val);
+  if (t.obj_point + 3 <= kRecordDataEnd) {
+    uint8_t* to = t.obj_buf + t.obj_point;
+    to[0] = '_';
+    to[1] = static_cast<uint8_t>(t.tok_val & 0xFF);
+    to[2] = static_cast<uint8_t>(t.tok_val >> 8);
+    t.obj_point += 3;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + 3);
+  } else {
+    genco_c(t, '_');
+    genco_i(t, t.tok_val);
+  }
+  if (t.list == 0) return;
   genlist_c(t, '_');
   genlist_i(t, t.tok_val);
 }
@@ -328,17 +363,18 @@ constexpr std::array<uint8_t, 256> kCharacterBytes = [] {
 
 uint8_t character_code(char c) { return kCharacterBytes[static_cast<unsigned char>(c)]; }
 
+[[gnu::noinline]] void compile_string(Translator& t) {
+  genco_c(t, '"');
+  genco_s(t, t.token.view());
+  genco_c(t, '"');
+  genlist_s(t, t.token.view());
+}
+
 void compile_character(Translator& t) {
   if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
-  char first = t.tok_nam[0];
-  if (first == '"') {
-    genco_c(t, '"');
-    genco_s(t, t.token.view());
-    genco_c(t, '"');
-    genlist_s(t, t.token.view());
-    return;
-  }
-  genco_c(t, character_code(first));
+  char first = t.tok_nam.c_str()[0];
+  if (first == '"') return compile_string(t);
+  record_byte(t, character_code(first));
   if (t.list != 0) genlist_c(t, first);
 }
 

@@ -56,6 +56,8 @@ struct NameLookup {
   std::array<int16_t, kMaxNames> symbol{};   // newest entry; 0: none
   std::array<bool, kMaxNames> only_main{};   // every entry of the name is in Main
   std::array<int16_t, kMaxNames> spelled{};  // entry holding the name: > 0 symbol, < 0 keyword
+  std::array<uint64_t, kMaxNames> word{};    // a name of up to 8 bytes as a word (table_index.h)
+  std::array<uint8_t, kMaxNames> length{};
   std::array<int16_t, kSymbolTableSize> scope{};
   int16_t scopes = 0;                                // numbers 1 .. scopes are procedures
   std::array<int16_t, kSymbolTableSize> scope_entry{};  // an entry of each scope number

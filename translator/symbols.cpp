@@ -1,5 +1,6 @@
 #include "symbols.h"
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -65,20 +66,56 @@ std::string_view spelling(const Translator& t, int16_t name) {
   return entry > 0 ? t.us_tab[entry].id.view() : t.rw_tab[-entry].id.view();
 }
 
+// Names of up to 8 bytes are told apart by their words, longer ones by
+// their text.
+uint32_t exact_hash(std::string_view name) {
+  return name.size() <= kWordName ? word_hash(name_word(name), name.size()) : name_hash(name);
+}
+
+// A name of up to 8 bytes, given as its word; 0 when there is none.
+int16_t short_name_number(const NameLookup& names, uint64_t word, std::size_t size, uint32_t hash) {
+  constexpr std::size_t kMask = decltype(names.index)::kSlots - 1;
+  for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
+    int16_t n = names.index.slots[i];
+    if (n == 0 || (names.word[n] == word && names.length[n] == size)) return n;
+  }
+}
+
+// name must be readable 8 bytes far.
 std::size_t exact_slot(const Translator& t, std::string_view name, uint32_t hash) {
-  return t.names.index.slot_for(hash, [&](int16_t n) { return same_name(spelling(t, n), name); });
+  const NameLookup& names = t.names;
+  if (name.size() <= kWordName) {
+    uint64_t word = name_word_at(name.data(), name.size());
+    return names.index.slot_for(hash, [&](int16_t n) { return names.word[n] == word && names.length[n] == name.size(); });
+  }
+  return names.index.slot_for(hash, [&](int16_t n) { return same_name(spelling(t, n), name); });
+}
+
+// The number of the name in token, or 0.
+int16_t token_name_number(const Translator& t) {
+  std::string_view token = t.token.view();
+  if (token.size() > kWordName) return t.names.index.slots[exact_slot(t, token, name_hash(token))];
+  uint64_t word = name_word_at(token.data(), token.size());
+  return short_name_number(t.names, word, token.size(), word_hash(word, token.size()));
 }
 
 // The name's number, made (with its keyword) when it is new.
 int16_t enter_name(Translator& t, std::string_view name, int16_t spelled) {
   NameLookup& names = t.names;
-  uint32_t hash = name_hash(name);
+  uint32_t hash = exact_hash(name);
+  char padded[kWordName] = {};  // a name read a word at a time
+  if (name.size() <= kWordName) {
+    std::memcpy(padded, name.data(), name.size());
+    name = std::string_view(padded, name.size());
+  }
   std::size_t slot = exact_slot(t, name, hash);
   if (names.index.slots[slot] != 0) return names.index.slots[slot];
   int16_t n = ++names.names;
-  names.keyword[n] = static_cast<int16_t>(keyword_for(t, name, hash));
+  names.keyword[n] = static_cast<int16_t>(keyword_for(t, name, name_hash(name)));
   names.symbol[n] = 0;
   names.spelled[n] = spelled;
+  names.word[n] = name_word(name);
+  names.length[n] = static_cast<uint8_t>(name.size());
   names.index.fill_slot(slot, n, hash);
   return n;
 }
@@ -146,27 +183,37 @@ int16_t first_of_scope(const Translator& t, int16_t newest, int16_t scope) {
   return 0;
 }
 
-}  // namespace
+// No name is spelled so: a keyword in other letters, or undeclared.
+[[gnu::noinline]] NameMeaning unspelled_name(Translator& t) {
+  uint32_t token_hash = name_hash(t.token.view());
+  if (int kw = srch_rw(t, token_hash)) return {kw, 0};
+  return {0, srch_symb(t, token_hash)};
+}
 
-NameMeaning srch_name(Translator& t, uint32_t token_hash) {
-  if (!names_up_to_date(t)) build_names(t);
-  const NameLookup& names = t.names;
-  int16_t n = names.index.slots[exact_slot(t, t.token.view(), token_hash)];
-  if (n == 0) {  // no name spelled so: a keyword in other letters, or undeclared
-    if (int kw = srch_rw(t, token_hash)) return {kw, 0};
-    return {0, srch_symb(t, token_hash)};
-  }
-  if (names.keyword[n] != 0) return {names.keyword[n], 0};
-  int16_t newest = names.symbol[n];
+// srch_symb's answer for a name whose entries are not all in Main, or
+// searched in a named scope.
+[[gnu::noinline]] int16_t symbol_in_scope(Translator& t, int16_t newest) {
   bool one_shot = t.SrchProc == 1;
   t.SrchProc = 0;
-  if (one_shot) return {0, resolve_by_scope_names(t, newest, true)};
-  // Found in Main, or else in Main after the procedure: the newest either way.
-  if (names.only_main[n]) return {0, newest};
+  if (one_shot) return resolve_by_scope_names(t, newest, true);
   int16_t scope = current_scope(t);
-  if (int16_t i = first_of_scope(t, newest, scope)) return {0, i};
-  if (scope == kMainNumber) return {0, 0};
-  return {0, first_of_scope(t, newest, kMainNumber)};
+  if (int16_t i = first_of_scope(t, newest, scope)) return i;
+  if (scope == kMainNumber) return 0;
+  return first_of_scope(t, newest, kMainNumber);
+}
+
+}  // namespace
+
+NameMeaning srch_name(Translator& t) {
+  if (!names_up_to_date(t)) build_names(t);
+  const NameLookup& names = t.names;
+  int16_t n = token_name_number(t);
+  if (n == 0) return unspelled_name(t);
+  if (names.keyword[n] != 0) return {names.keyword[n], 0};
+  if (t.SrchProc == 1 || !names.only_main[n]) return {0, symbol_in_scope(t, names.symbol[n])};
+  // Found in Main, or else in Main after the procedure: the newest either way.
+  t.SrchProc = 0;
+  return {0, names.symbol[n]};
 }
 
 void add_symb(Translator& t) {

@@ -20,8 +20,8 @@ struct NameMeaning {
   int keyword = 0;
   int16_t symbol = 0;
 };
-// Given name_hash(token); one probe while neither table grows.
-NameMeaning srch_name(Translator& t, uint32_t token_hash);
+// One probe while neither table grows.
+NameMeaning srch_name(Translator& t);
 
 void gen_Tsymb(Translator& t);   // next variable name A0 .. Z9
 void gen_Tsymb1(Translator& t);  // next fast-variable name A .. Z

@@ -170,14 +170,14 @@ void expect_name_lookups_match(Translator& t) {
       t.token = name;
       t.SrchProc = 0;
       NameMeaning want = scan_name(t, name, false);
-      NameMeaning got = srch_name(t, name_hash(t.token.view()));
+      NameMeaning got = srch_name(t);
       ASSERT_EQ(got.keyword, want.keyword) << name << " in " << current;
       ASSERT_EQ(got.symbol, want.symbol) << name << " in " << current;
       for (const char* named : kScopes) {
         t.ProcToSrch = named;
         t.SrchProc = 1;
         want = scan_name(t, name, true);
-        got = srch_name(t, name_hash(t.token.view()));
+        got = srch_name(t);
         ASSERT_EQ(got.keyword, want.keyword) << name << " in " << current << ", procedure " << named;
         ASSERT_EQ(got.symbol, want.symbol) << name << " in " << current << ", procedure " << named;
         // A keyword leaves the one-shot scope to the next symbol.
@@ -216,7 +216,7 @@ TEST(NameLookup, FollowsThisProcWhereverItIsWritten) {
   for (const auto& step : steps) {
     t.ThisProc = step.scope;
     t.token = step.name;
-    EXPECT_EQ(srch_name(t, name_hash(t.token.view())).symbol, step.entry) << step.name << " in " << step.scope;
+    EXPECT_EQ(srch_name(t).symbol, step.entry) << step.name << " in " << step.scope;
   }
 }
 
@@ -228,12 +228,12 @@ TEST(NameLookup, NamesDifferingInCase) {
   add_entry(t, "print", "Main");  // the keyword wins in any letter case
   for (const char* name : {"print", "PRINT", "Print"}) {
     t.token = name;
-    EXPECT_EQ(srch_name(t, name_hash(t.token.view())).keyword, 1) << name;
+    EXPECT_EQ(srch_name(t).keyword, 1) << name;
   }
   t.token = "Count";
-  EXPECT_EQ(srch_name(t, name_hash(t.token.view())).symbol, 1);
+  EXPECT_EQ(srch_name(t).symbol, 1);
   t.token = "COUNT";
-  NameMeaning none = srch_name(t, name_hash(t.token.view()));
+  NameMeaning none = srch_name(t);
   EXPECT_EQ(none.keyword, 0);
   EXPECT_EQ(none.symbol, 0);
 }
