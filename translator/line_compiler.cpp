@@ -31,6 +31,48 @@ bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam.c_s
 // genlist_s, which cut them at the limits.
 constexpr std::size_t kListingRoomEnd = decltype(Translator::lst_buf)::max_len - 1;  // the LF must still fit
 
+// genlist_s, inline.
+void list_text(Translator& t, std::string_view text) {
+  if (t.list == 0) return;
+  if (text.size() <= kShortCopy && t.lst_buf.size() + kShortCopy <= kListingRoomEnd)
+    t.lst_buf.append_fitting(text);
+  else
+    genlist_s(t, text);
+}
+
+// genlist_c('_') and genlist_i for a number.
+void list_number(Translator& t, uint16_t number) {
+  if (t.list == 0) return;
+  char text[8];
+  char* end = text + sizeof text;
+  char* begin = decimal_digits(number, end);
+  *--begin = '_';
+  list_text(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
+}
+
+// The digits of a line number, from those of the one before: lines mostly
+// follow at steps of 10, so only a carry changes them.
+std::string_view line_number_text(Translator& t, uint16_t number) {
+  auto& listed = t.listed_line;
+  constexpr uint8_t kEnd = sizeof listed.text;
+  if (!listed.made || number != listed.number) {
+    // At most 5 digits: begin >= 3, so a carry always has room.
+    if (listed.made && number == listed.number + 10 && listed.begin >= 1 && listed.begin <= kEnd - 2) {
+      int i = kEnd - 2;  // the tens
+      while (i >= listed.begin && listed.text[i] == '9') listed.text[i--] = '0';
+      if (i >= listed.begin)
+        ++listed.text[i];
+      else
+        listed.text[--listed.begin] = '1';
+    } else {
+      listed.begin = static_cast<uint8_t>(decimal_digits(number, listed.text + kEnd) - listed.text);
+    }
+    listed.made = true;
+    listed.number = number;
+  }
+  return std::string_view(listed.text + listed.begin, kEnd - listed.begin);
+}
+
 void emit_text(Translator& t, std::string_view text) {
   if (text.size() > kShortCopy || t.obj_point + kShortCopy > kRecordDataEnd) {
     genco_text(t, text);
@@ -39,11 +81,7 @@ void emit_text(Translator& t, std::string_view text) {
     t.obj_point += text.size();
     t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(text.size()));
   }
-  if (t.list == 0) return;
-  if (text.size() <= kShortCopy && t.lst_buf.size() + kShortCopy <= kListingRoomEnd)
-    t.lst_buf.append_fitting(text);
-  else
-    genlist_s(t, text);
+  list_text(t, text);
 }
 
 // genco_c, inline.
@@ -187,20 +225,27 @@ void end_line(Translator& t) {
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A keyword is listed in capitals with a blank on each side.
-void list_keyword(Translator& t) {
-  char text[decltype(t.token)::max_len + 2];
-  std::size_t n = 0;
-  text[n++] = ' ';
-  for (char c : t.token.view()) text[n++] = upper_case(c);
-  text[n++] = ' ';
-  genlist_s(t, std::string_view(text, n));
+// A keyword is listed in capitals with a blank on each side. The token is
+// spelled as the entry's keyword in some letter case, so that the text of
+// the entry serves every token it stands for.
+[[gnu::noinline]] void make_keyword_listing(const tab1& kw, Text<32>& text) {
+  static_assert(decltype(tab1::id)::max_len + 2 <= Text<32>::max_len);
+  text.push_back(' ');
+  for (char c : kw.id.view()) text.push_back(upper_case(c));
+  text.push_back(' ');
 }
 
-void emit_keyword(Translator& t, const tab1& kw) {
-  record_byte(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
-  if (kw.bytes == 2) record_byte(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
-  if (t.list != 0) list_keyword(t);
+void list_keyword(Translator& t, int kw) {
+  Text<32>& text = t.names.keyword_listing[kw];
+  if (text.empty()) make_keyword_listing(t.rw_tab[kw], text);
+  list_text(t, text.view());
+}
+
+void emit_keyword(Translator& t, int kw) {
+  const tab1& entry = t.rw_tab[kw];
+  record_byte(t, static_cast<uint8_t>(entry.cod1 & 0xFF));
+  if (entry.bytes == 2) record_byte(t, static_cast<uint8_t>(entry.cod2 & 0xFF));
+  if (t.list != 0) list_keyword(t, kw);
 }
 
 // The value of a 'C' or 'S' entry: the characters after the opening quote
@@ -282,7 +327,7 @@ void emit_symbol(Translator& t, int16_t entry) {
 
 void compile_identifier(Translator& t) {
   NameMeaning meaning = srch_name(t);
-  if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, t.rw_tab[meaning.keyword]);
+  if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, meaning.keyword);
   int16_t idx = meaning.symbol;
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
   emit_symbol(t, idx);
@@ -300,9 +345,7 @@ void emit_number(Translator& t) {
     genco_c(t, '_');
     genco_i(t, t.tok_val);
   }
-  if (t.list == 0) return;
-  genlist_c(t, '_');
-  genlist_i(t, t.tok_val);
+  list_number(t, t.tok_val);
 }
 
 // The number a numeric constant stands for: an optional minus and decimal
@@ -392,7 +435,7 @@ int16_t comp_line(Translator& t) {
   t.obj_overflow = false;
   t.empty = 1;
   genco_i(t, static_cast<uint16_t>(t.line_c));
-  genlist_i(t, static_cast<uint16_t>(t.line_c));
+  if (t.list != 0) list_text(t, line_number_text(t, static_cast<uint16_t>(t.line_c)));
   t.obj_cc = 2;
   // A token the lexer refused (reported by it) leaves the one before in
   // place: it is passed over, not encoded a second time.

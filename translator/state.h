@@ -65,6 +65,8 @@ struct NameLookup {
   Text<30> current_scope_name;  // the ThisProc that current_scope was found for
   int16_t current_scope = 0;
   std::array<SymbolText, kSymbolTableSize> texts{};
+  // Each keyword's listing text, in capitals between blanks; empty: not made yet.
+  std::array<Text<32>, kKeywordTableSize> keyword_listing{};
 };
 
 struct Translator {
@@ -156,4 +158,11 @@ struct Translator {
 
   // Pass-2 lookups of identifiers (symbols.cpp, line_compiler.cpp).
   NameLookup names;
+  // The listing text of the last line number listed (line_compiler.cpp).
+  struct {
+    bool made = false;
+    uint16_t number = 0;
+    uint8_t begin = 0;  // the digits are text[begin .. 8)
+    char text[8] = {};
+  } listed_line;
 };
