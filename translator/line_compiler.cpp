@@ -73,15 +73,27 @@ std::string_view line_number_text(Translator& t, uint16_t number) {
   return std::string_view(listed.text + listed.begin, kEnd - listed.begin);
 }
 
+constexpr std::size_t kFew = 8;  // copied a byte at a time
+
 void emit_text(Translator& t, std::string_view text) {
-  if (text.size() > kShortCopy || t.obj_point + kShortCopy > kRecordDataEnd) {
-    genco_text(t, text);
+  std::size_t n = text.size();
+  if (n <= kFew && t.obj_point + kFew <= kRecordDataEnd) {
+    unsigned char* to = t.obj_buf + t.obj_point;
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(text[i]);
+    t.obj_point += n;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
+  } else if (n <= kShortCopy && t.obj_point + kShortCopy <= kRecordDataEnd) {
+    copy_short(reinterpret_cast<char*>(t.obj_buf + t.obj_point), text.data(), n);
+    t.obj_point += n;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
   } else {
-    copy_short(reinterpret_cast<char*>(t.obj_buf + t.obj_point), text.data(), text.size());
-    t.obj_point += text.size();
-    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(text.size()));
+    genco_text(t, text);
   }
-  list_text(t, text);
+  if (t.list == 0) return;
+  if (n <= kFew && t.lst_buf.size() + kFew <= kListingRoomEnd)
+    t.lst_buf.append_few(text.data(), n);
+  else
+    list_text(t, text);
 }
 
 // genco_c, inline.
@@ -293,6 +305,14 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
 SymbolText symbol_text(const tab2& e) {
   SymbolText text;
   text.kind = SymbolText::kOther;
+  if ((e.typ == 'L' || e.typ == 'P') && e.line >= 0) {  // the same digits in the record and the listing
+    char* end = text.digits + sizeof text.digits;
+    char* begin = decimal_digits(static_cast<uint16_t>(e.line), end);
+    text.kind = SymbolText::kDigits;
+    text.from = static_cast<uint8_t>(begin - text.digits);
+    text.size = static_cast<uint8_t>(end - begin);
+    return text;
+  }
   if (e.typ == 'V' || e.typ == 'F') {
     text.kind = SymbolText::kFromTsym;
     text.size = static_cast<uint8_t>(e.Tsym.size());
@@ -321,8 +341,10 @@ void emit_symbol(Translator& t, int16_t entry) {
   if (text.kind == SymbolText::kUnknown) text = symbol_text(e);
   if (text.kind == SymbolText::kOther) return emit_symbol_slowly(t, e);
   if (text.faulty) error(t, kErrInternal);
-  const char* from = (text.kind == SymbolText::kFromTsym ? e.Tsym.c_str() : e.kval.c_str()) + text.from;
-  emit_text(t, std::string_view(from, text.size));
+  const char* base = text.kind == SymbolText::kFromTsym ? e.Tsym.c_str()
+                     : text.kind == SymbolText::kFromKval ? e.kval.c_str()
+                                                          : text.digits;
+  emit_text(t, std::string_view(base + text.from, text.size));
 }
 
 void compile_identifier(Translator& t) {

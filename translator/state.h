@@ -32,14 +32,15 @@ constexpr int kSymbolTableSize = 400;   // entry 0 unused
 constexpr int kObjBufSize = 130;
 
 // What a symbol entry puts in a line (line_compiler.cpp): `size` bytes from
-// `from` in its Tsym or kval, after error 1 when `faulty`; kind 0: not
-// worked out yet.
+// `from` in its Tsym, its kval or the digits here, after the internal
+// error when `faulty`; kind 0: not worked out yet.
 struct SymbolText {
-  enum Kind : uint8_t { kUnknown, kFromTsym, kFromKval, kOther };
+  enum Kind : uint8_t { kUnknown, kFromTsym, kFromKval, kDigits, kOther };
   Kind kind = kUnknown;
   bool faulty = false;
   uint8_t from = 0;
   uint8_t size = 0;
+  char digits[6] = {};  // a label's line number
 };
 
 // Every name of both tables spelled exactly once, with the keyword it

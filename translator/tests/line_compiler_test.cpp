@@ -332,6 +332,18 @@ TEST(OutputLimits, SymbolTextsReachingTheLimitAreCut) {
   EXPECT_EQ(records[1], record(20, {0x80, '"', 'C', 'I', 'A', 'O', '"'}));
 }
 
+// A label past 32767 is written signed in the record and unsigned in the
+// listing; below, both show the same digits, at every use.
+TEST(LineCompiler, LabelDigitsInTheRecordAndTheListing) {
+  Pass2 p("GOTO HIGH LOOP\nGOSUB LOOP HIGH\n#END\n");
+  p.symbol("HIGH", 'L', "", -32766, "");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0);
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0x82, '-', '3', '2', '7', '6', '6', '1', '2', '0'}),
+                                           record(20, {0x83, '1', '2', '0', '-', '3', '2', '7', '6', '6'})}));
+  EXPECT_EQ(p.listing(), "10 GOTO 32770120\r\n20 GOSUB 12032770\r\n");
+}
+
 struct LineNumberCase {
   const char* name;
   int16_t first;
