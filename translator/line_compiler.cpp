@@ -34,7 +34,7 @@ constexpr std::size_t kListingRoomEnd = decltype(Translator::lst_buf)::max_len -
 // genlist_s, inline.
 void list_text(Translator& t, std::string_view text) {
   if (t.list == 0) return;
-  if (text.size() <= kShortCopy && t.lst_buf.size() + kShortCopy <= kListingRoomEnd)
+  if (text.size() <= kShortCopy && t.lst_buf.size() <= kListingRoomEnd - kShortCopy)
     t.lst_buf.append_fitting(text);
   else
     genlist_s(t, text);
@@ -75,14 +75,14 @@ std::string_view line_number_text(Translator& t, uint16_t number) {
 
 constexpr std::size_t kFew = 8;  // copied a byte at a time
 
-void emit_text(Translator& t, std::string_view text) {
+[[gnu::always_inline]] inline void emit_text(Translator& t, std::string_view text) {
   std::size_t n = text.size();
-  if (n <= kFew && t.obj_point + kFew <= kRecordDataEnd) {
+  if (n <= kFew && t.obj_point <= kRecordDataEnd - kFew) {
     unsigned char* to = t.obj_buf + t.obj_point;
     for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(text[i]);
     t.obj_point += n;
     t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
-  } else if (n <= kShortCopy && t.obj_point + kShortCopy <= kRecordDataEnd) {
+  } else if (n <= kShortCopy && t.obj_point <= kRecordDataEnd - kShortCopy) {
     copy_short(reinterpret_cast<char*>(t.obj_buf + t.obj_point), text.data(), n);
     t.obj_point += n;
     t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
@@ -90,7 +90,7 @@ void emit_text(Translator& t, std::string_view text) {
     genco_text(t, text);
   }
   if (t.list == 0) return;
-  if (n <= kFew && t.lst_buf.size() + kFew <= kListingRoomEnd)
+  if (n <= kFew && t.lst_buf.size() <= kListingRoomEnd - kFew)
     t.lst_buf.append_few(text.data(), n);
   else
     list_text(t, text);
@@ -356,7 +356,7 @@ void compile_identifier(Translator& t) {
 }
 
 void emit_number(Translator& t) {
-  if (t.obj_point + 3 <= kRecordDataEnd) {
+  if (t.obj_point <= kRecordDataEnd - 3) {
     uint8_t* to = t.obj_buf + t.obj_point;
     to[0] = '_';
     to[1] = static_cast<uint8_t>(t.tok_val & 0xFF);
