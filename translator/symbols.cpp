@@ -67,12 +67,8 @@ std::string_view spelling(const Translator& t, int16_t name) {
 }
 
 // Names of up to 8 bytes are told apart by their words, longer ones by
-// their text.
-uint32_t exact_hash(std::string_view name) {
-  return name.size() <= kWordName ? word_hash(name_word(name), name.size()) : name_hash(name);
-}
-
-// A name of up to 8 bytes, given as its word; 0 when there is none.
+// their text. The number of a name of up to 8 bytes given as its word, or
+// 0 when there is none.
 int16_t short_name_number(const NameLookup& names, uint64_t word, std::size_t size, uint32_t hash) {
   constexpr std::size_t kMask = decltype(names.index)::kSlots - 1;
   for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
@@ -99,22 +95,22 @@ int16_t token_name_number(const Translator& t) {
   return short_name_number(t.names, word, token.size(), word_hash(word, token.size()));
 }
 
-// The name's number, made (with its keyword) when it is new.
-int16_t enter_name(Translator& t, std::string_view name, int16_t spelled) {
+// The name's number, made (with its keyword) when it is new. The field's
+// buffer can be read a word at a time.
+int16_t enter_name(Translator& t, const Text<30>& field, int16_t spelled) {
+  static_assert(decltype(tab2::id)::capacity >= kWordName && decltype(tab1::id)::capacity >= kWordName);
   NameLookup& names = t.names;
-  uint32_t hash = exact_hash(name);
-  char padded[kWordName] = {};  // a name read a word at a time
-  if (name.size() <= kWordName) {
-    std::memcpy(padded, name.data(), name.size());
-    name = std::string_view(padded, name.size());
-  }
+  std::string_view name = field.view();
+  bool short_name = name.size() <= kWordName;
+  uint64_t word = short_name ? name_word_at(field.c_str(), name.size()) : 0;
+  uint32_t hash = short_name ? word_hash(word, name.size()) : name_hash(name);
   std::size_t slot = exact_slot(t, name, hash);
   if (names.index.slots[slot] != 0) return names.index.slots[slot];
   int16_t n = ++names.names;
   names.keyword[n] = static_cast<int16_t>(keyword_for(t, name, name_hash(name)));
   names.symbol[n] = 0;
   names.spelled[n] = spelled;
-  names.word[n] = name_word(name);
+  names.word[n] = word;
   names.length[n] = static_cast<uint8_t>(name.size());
   names.index.fill_slot(slot, n, hash);
   return n;
@@ -147,10 +143,11 @@ int16_t enter_scope(Translator& t, int16_t entry) {
   names.index.clear();
   names.names = 0;
   names.scopes = 0;
-  for (int16_t k = 1; k <= keywords; ++k) enter_name(t, t.rw_tab[k].id.view(), static_cast<int16_t>(-k));
+  for (int16_t k = 1; k <= keywords; ++k) enter_name(t, t.rw_tab[k].id, static_cast<int16_t>(-k));
   for (int16_t e = 1; e <= t.usymb_idx; ++e) {
-    int16_t n = enter_name(t, t.us_tab[e].id.view(), e);
-    names.scope[e] = enter_scope(t, e);
+    int16_t n = enter_name(t, t.us_tab[e].id, e);
+    bool same_scope = e > 1 && same_name(t.us_tab[e].proc.view(), t.us_tab[e - 1].proc.view());
+    names.scope[e] = same_scope ? names.scope[e - 1] : enter_scope(t, e);
     names.only_main[n] = (names.symbol[n] == 0 || names.only_main[n]) && names.scope[e] == kMainNumber;
     names.symbol[n] = e;  // the newest stays
   }

@@ -94,14 +94,6 @@ inline uint32_t name_hash(std::string_view name) {
 // the rest 0, and a hash of that word. Longer names take name_hash.
 constexpr std::size_t kWordName = 8;
 
-inline uint64_t name_word(std::string_view name) {
-  uint64_t w = 0;
-  std::memcpy(&w, name.data(), name.size() < kWordName ? name.size() : kWordName);
-  return w;
-}
-
-// The same, for a name at the start of a buffer that may be read 8 bytes
-// far: one load, the bytes past the name masked off.
 inline constexpr uint64_t kWordMasks[kWordName + 1] = {0,
                                                        0xFF,
                                                        0xFFFF,
@@ -112,7 +104,8 @@ inline constexpr uint64_t kWordMasks[kWordName + 1] = {0,
                                                        0xFFFFFFFFFFFFFF,
                                                        ~0ull};
 
-// n <= 8.
+// The word of a name of n <= 8 bytes at the start of a buffer that may be
+// read 8 bytes far: one load, the bytes past the name masked off.
 inline uint64_t name_word_at(const char* p, std::size_t n) { return name_bytes::load64(p) & kWordMasks[n]; }
 
 inline uint32_t word_hash(uint64_t word, std::size_t n) {
