@@ -90,10 +90,9 @@ void genlist_s(Translator& t, std::string_view string) {
   t.lst_buf.append(string.substr(0, room));
 }
 
-// The decimal digits of word, written backwards from end; returns where
-// they begin.
 namespace {
 
+// "00" .. "99": two digits at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {

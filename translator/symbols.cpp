@@ -1,6 +1,5 @@
 #include "symbols.h"
 
-#include <cstring>
 #include <ctime>
 #include <string>
 
