@@ -3,7 +3,9 @@
 // past the field; the callers that must report a cut check the result.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -35,20 +37,28 @@ class Text {
 
   // As assign, for a short text (n < kWindow, n <= max_len) whose source
   // may be read kWindow bytes far: one fixed-size copy, no loop or call.
+  // A narrower window W may be asked for a text shorter than W.
   static constexpr std::size_t kWindow = 32;
+  template <std::size_t W = kWindow>
   void assign_window(const char* s, std::size_t n) {
-    static_assert(N >= kWindow);
-    std::memcpy(buf_, s, kWindow);
+    static_assert(N >= W);
+    std::memcpy(buf_, s, W);
     len_ = n;
     buf_[len_] = '\0';
   }
 
   // Replaces the text with that of a character array ending in its only
-  // NUL (a literal), in one copy of fixed size.
+  // NUL (a literal), in one copy of fixed size: one word for a short one.
   template <std::size_t M>
   void assign_literal(const char (&s)[M]) {
     static_assert(M <= N);
-    std::memcpy(buf_, s, M);
+    if constexpr (M <= 8 && N >= 8 && std::endian::native == std::endian::little) {
+      uint64_t word = 0;
+      for (std::size_t i = 0; i + 1 < M; ++i) word |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+      std::memcpy(buf_, &word, 8);
+    } else {
+      std::memcpy(buf_, s, M);
+    }
     len_ = M - 1;
   }
 
@@ -117,6 +127,10 @@ class Text {
   }
 
   void clear() { truncate(0); }
+
+  // Sets every byte past the text to NUL, so that a scan reading the whole
+  // field a block at a time reads only defined bytes.
+  void clear_past_end() { std::memset(buf_ + len_, 0, N - len_); }
   bool full() const { return len_ >= max_len; }
   bool empty() const { return len_ == 0; }
   std::size_t size() const { return len_; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "class_masks.h"
 #include "diagnostics.h"
 #include "state.h"
 
@@ -141,6 +142,11 @@ signed char sbircia_char(const Translator& t) {
 
 namespace {
 
+// Scans read a block of kMaskBlock bytes at a time while the block lies
+// inside the line's buffer (its bytes past the text are defined: NUL or
+// an earlier line's), byte by byte in the last positions.
+constexpr std::size_t kLastBlockStart = decltype(Translator::line)::capacity - kMaskBlock;
+
 // Puts the cursor on position pos of the line (at most its end, where the
 // terminator stands).
 void move_to(Translator& t, std::size_t pos) {
@@ -154,6 +160,41 @@ uint8_t class_at(const char* text, std::size_t pos) {
   return kCharClass[static_cast<unsigned char>(text[pos])];
 }
 
+// The end of the run of identifier characters from pos on.
+std::size_t word_end(const char* text, std::size_t pos) {
+  while (pos <= kLastBlockStart) {
+    std::size_t run = run_length(stop_masks(text + pos).not_word);
+    pos += run;
+    if (run < kMaskBlock) return pos;
+  }
+  while (class_at(text, pos) & (kClassLetter | kClassDigit)) ++pos;
+  return pos;
+}
+
+// The end of the run of blanks from pos on.
+std::size_t blank_end(const char* text, std::size_t pos) {
+  while (pos <= kLastBlockStart) {
+    std::size_t run = run_length(stop_masks(text + pos).not_blank);
+    pos += run;
+    if (run < kMaskBlock) return pos;
+  }
+  while (class_at(text, pos) & kClassBlank) ++pos;
+  return pos;
+}
+
+// Where a string constant whose text starts at pos stops: its closing
+// quote, the newline or the end of the text (size).
+std::size_t string_end(const char* text, std::size_t pos, std::size_t size) {
+  while (pos < size && pos <= kLastBlockStart) {
+    std::size_t run = run_length(stop_masks(text + pos).string_end);
+    pos += run;
+    if (run < kMaskBlock) return pos < size ? pos : size;
+  }
+  if (pos > size) return size;
+  while (pos < size && text[pos] != '"' && text[pos] != '\n') ++pos;
+  return pos;
+}
+
 // A string constant from the opening quote at the cursor: the characters
 // up to the closing quote, at most kMaxStringText of them kept.
 void read_string(Translator& t) {
@@ -161,8 +202,7 @@ void read_string(Translator& t) {
   const char* text = t.line.c_str();
   std::size_t size = t.line.size();
   std::size_t first = t.source + 1;
-  std::size_t end = first;
-  while (end < size && text[end] != '"' && text[end] != '\n') ++end;
+  std::size_t end = string_end(text, first, size);
   std::size_t length = end - first;
   bool cut = length > static_cast<std::size_t>(kMaxStringText);
   t.token.assign("\"");
@@ -175,7 +215,7 @@ void read_string(Translator& t) {
   }
   move_to(t, end + 1);
   t.token.push_back('"');
-  t.tok_nam.assign("\"");
+  t.tok_nam.assign_char('"');
   t.tok_cod = TK_STRING;
   if (cut) error(t, kErrStringTooLong);
 }
@@ -209,21 +249,49 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   return table;
 }();
 
+template <typename Word>
+Word word_at(const char* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether two texts of n characters, n at most 16, are the same: two
+// overlapping words, halves or bytes of each, no loop.
+bool same_short_text(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) return word_at<uint64_t>(a) == word_at<uint64_t>(b) && word_at<uint64_t>(a + n - 8) == word_at<uint64_t>(b + n - 8);
+  if (n >= 4) return word_at<uint32_t>(a) == word_at<uint32_t>(b) && word_at<uint32_t>(a + n - 4) == word_at<uint32_t>(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Directive names are short; an identifier of any length may be compared.
+bool same_directive_name(std::string_view name, std::string_view directive) {
+  if (name.size() != directive.size()) return false;
+  if (name.size() > 2 * sizeof(uint64_t)) return same_name(name, directive);
+  return same_short_text(name.data(), directive.data(), name.size());
+}
+
 // An identifier whose first character and length are those of a directive
 // name: the directive, when it is one, else a plain identifier. Returns
 // its first character.
 [[gnu::noinline]] signed char classify_identifier(Translator& t) {
-  t.tok_nam.assign_literal("IDENT");
-  t.tok_cod = TK_IDENT;
-  for (int i : kDirectivesByInitial[static_cast<unsigned char>(t.token.c_str()[0])]) {
+  std::string_view name = t.token.view();
+  for (int i : kDirectivesByInitial[static_cast<unsigned char>(name[0])]) {
     if (i < 0) break;
-    if (same_name(t.token.view(), t.dir_tab[i].view())) {
-      t.tok_nam.assign(t.token.view());
+    if (same_directive_name(name, t.dir_tab[i].view())) {
+      if (name.size() < kMaskBlock)
+        t.tok_nam.assign_window<kMaskBlock>(name.data(), name.size());
+      else
+        t.tok_nam.assign(name);
       t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
-      break;
+      return static_cast<signed char>(name[0]);
     }
   }
-  return static_cast<signed char>(t.token.c_str()[0]);
+  t.tok_nam.assign_literal("IDENT");
+  t.tok_cod = TK_IDENT;
+  return static_cast<signed char>(name[0]);
 }
 
 // The rest of read_identifier for one of `kept` characters from start to
@@ -236,12 +304,11 @@ constexpr std::array<std::array<int8_t, kMaxSameInitial>, 256> kDirectivesByInit
   return classify_identifier(t);
 }
 
-// The identifier that starts at start; the cursor moves past it. Returns
-// its first character. Calls nothing on the usual way through.
-signed char read_identifier(Translator& t, std::size_t start) {
+// An identifier of any length at start, near the end of the buffer or
+// not. Returns its first character.
+[[gnu::noinline]] signed char read_long_identifier(Translator& t, std::size_t start) {
   const char* text = t.line.c_str();
-  std::size_t end = start + 1;
-  while (class_at(text, end) & (kClassLetter | kClassDigit)) ++end;
+  std::size_t end = word_end(text, start + 1);
   std::size_t length = end - start;
   std::size_t kept = length < kMaxIdent ? length : kMaxIdent;
   if (start + decltype(t.token)::kWindow > decltype(t.line)::capacity)
@@ -250,6 +317,25 @@ signed char read_identifier(Translator& t, std::size_t start) {
   t.token.assign_window(text + start, kept);
   move_to(t, end);
   if ((kDirectiveLengths[static_cast<unsigned char>(text[start])] >> kept) & 1) return classify_identifier(t);
+  t.tok_nam.assign_literal("IDENT");
+  t.tok_cod = TK_IDENT;
+  return static_cast<signed char>(text[start]);
+}
+
+// The identifier that starts at start; the cursor moves past it. Returns
+// its first character. One shorter than a block (the usual) is measured
+// and copied at once, and the directives are looked for only when its
+// first character begins one (may_be_directive not zero).
+[[gnu::noinline]] signed char read_identifier(Translator& t, std::size_t start, unsigned may_be_directive) {
+  const char* text = t.line.c_str();
+  if (start > kLastBlockStart) return read_long_identifier(t, start);
+  std::size_t length = run_length(stop_masks(text + start).not_word);
+  if (length == kMaskBlock) return read_long_identifier(t, start);
+  t.token.assign_window<kMaskBlock>(text + start, length);
+  t.token_start = start;
+  move_to(t, start + length);
+  if (may_be_directive && ((kDirectiveLengths[static_cast<unsigned char>(text[start])] >> length) & 1))
+    return classify_identifier(t);
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
   return static_cast<signed char>(text[start]);
@@ -304,13 +390,16 @@ void read_underscore(Translator& t) {
   }
 }
 
+// The two-character operators: "&H", "<=", "<>", ">=", and the label's "->".
+bool is_operator_pair(char first, char second) {
+  return (first == '&' && second == 'H') || (first == '<' && (second == '=' || second == '>')) ||
+         (first == '>' && second == '=') || (first == '-' && second == '>');
+}
+
 // A character that may begin a two-character operator.
 void read_operator(Translator& t, char first) {
   char second = get_char(t);
-  // Two-character operators: "&H", "<=", "<>", ">=", and the label's "->".
-  bool pair = (first == '&' && second == 'H') || (first == '<' && (second == '=' || second == '>')) ||
-              (first == '>' && second == '=') || (first == '-' && second == '>');
-  if (!pair) {
+  if (!is_operator_pair(first, second)) {
     t.tok_cod = TK_CHAR;
     return;
   }
@@ -350,29 +439,45 @@ void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
 
 namespace {
 
-// The characters that are a token of their own whatever follows them.
-constexpr std::array<bool, 256> kLoneCharacter = [] {
-  std::array<bool, 256> lone{};
-  lone.fill(true);
-  for (char c : {'"', '_', '&', '-', '<', '>', '\'', '\n'}) lone[static_cast<unsigned char>(c)] = false;
-  return lone;
+// What the first non-blank character of a token tells.
+enum TokenStart : uint8_t {
+  kStartRare = 0,  // '\'' or NUL
+  kStartLetter = 1,
+  kStartDirectiveInitial = 2,  // with kStartLetter: a directive name begins with it
+  kStartLone = 4,  // a token of its own whatever follows
+  kStartBlank = 8,
+  kStartNewline = 16,
+  kStartOperator = 32,  // '&', '-', '<', '>': may begin a two-character operator
+  kStartUnderscore = 64,
+  kStartQuote = 128,
+};
+
+constexpr std::array<uint8_t, 256> kTokenStart = [] {
+  std::array<uint8_t, 256> starts{};
+  starts.fill(kStartLone);
+  for (int c = 0; c < 256; ++c)
+    if (kCharClass[static_cast<std::size_t>(c)] & kClassLetter) starts[static_cast<std::size_t>(c)] = kStartLetter;
+  for (const char* name : kDirectiveNames)
+    if (kCharClass[static_cast<unsigned char>(name[0])] & kClassLetter)
+      starts[static_cast<unsigned char>(name[0])] |= kStartDirectiveInitial;
+  starts[' '] = kStartBlank;
+  starts['\t'] = kStartBlank;
+  starts['\n'] = kStartNewline;
+  for (char c : {'&', '-', '<', '>'}) starts[static_cast<unsigned char>(c)] = kStartOperator;
+  starts['_'] = kStartUnderscore;
+  starts['"'] = kStartQuote;
+  starts['\''] = kStartRare;
+  starts['\0'] = kStartRare;
+  return starts;
 }();
 
-// '_' at pos followed by at most five digits whose value is at most 65536:
-// the compile-time number, as read_number gives it, in one pass. False
-// (nothing changed) for any other text, which read_rare_token reads.
-bool read_short_number(Translator& t, std::size_t pos) {
-  const char* text = t.line.c_str();
-  std::size_t end = pos + 1;
-  uint32_t value = 0;
-  while (end - pos <= 5 && (class_at(text, end) & kClassDigit)) value = value * 10 + static_cast<uint32_t>(text[end++] - '0');
-  if (end == pos + 1 || (class_at(text, end) & kClassDigit) || value > 65536) return false;
+uint8_t start_at(const char* text, std::size_t pos) { return kTokenStart[static_cast<unsigned char>(text[pos])]; }
+
+void single_character_token(Translator& t, std::size_t pos, char c) {
   t.empty = 0;
-  t.tok_nam.assign_literal("NUM");
-  t.tok_cod = TK_NUM;
-  t.tok_val = static_cast<uint16_t>(value % 65536);
-  move_to(t, end);
-  return true;
+  t.tok_nam.assign_char(c);
+  move_to(t, pos + 1);
+  t.tok_cod = TK_CHAR;
 }
 
 // A token that starts a comment, a string, a number or an operator, from
@@ -380,6 +485,10 @@ bool read_short_number(Translator& t, std::size_t pos) {
 [[gnu::noinline]] signed char read_rare_token(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
   auto peeked = static_cast<signed char>(text[pos]);
+  if (peeked == '\0' && pos < t.line.size()) {  // a NUL in the text
+    single_character_token(t, pos, '\0');
+    return peeked;
+  }
   pos = past_comment(t, pos);
   char c = text[pos];
   if (c == '\n' || pos >= t.line.size()) {
@@ -393,57 +502,118 @@ bool read_short_number(Translator& t, std::size_t pos) {
   return peeked;
 }
 
-// '_' at pos: a short compile-time number at once, anything else as
-// read_rare_token reads it.
+// '_' at pos followed by at most five digits whose value is at most 65536,
+// or by a letter: the token as read_underscore gives it. False (nothing
+// changed) for any other text, which read_rare_token reads.
+bool read_short_underscore(Translator& t, std::size_t pos) {
+  const char* text = t.line.c_str();
+  auto digit_at = [text](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0'; };
+  unsigned digit = digit_at(pos + 1);
+  if (digit > 9) {
+    if (!(class_at(text, pos + 1) & kClassLetter)) return false;
+    t.empty = 0;
+    t.tok_nam.assign_literal("NUM");
+    t.tok_cod = TK_NUMREF;
+    move_to(t, pos + 1);
+    return true;
+  }
+  uint32_t value = digit;
+  std::size_t end = pos + 2;
+  for (; (digit = digit_at(end)) <= 9; ++end) {
+    if (end - pos > 5) return false;  // a sixth digit
+    value = value * 10 + digit;
+  }
+  if (value > 65536) return false;
+  t.empty = 0;
+  t.tok_nam.assign_literal("NUM");
+  t.tok_cod = TK_NUM;
+  t.tok_val = static_cast<uint16_t>(value % 65536);
+  move_to(t, end);
+  return true;
+}
+
 [[gnu::noinline]] signed char read_underscore_token(Translator& t, std::size_t pos) {
-  if (read_short_number(t, pos)) return '_';
+  if (read_short_underscore(t, pos)) return '_';
   return read_rare_token(t, pos);
 }
 
-// A character at pos that may begin a two-character operator.
+// A character at pos that may begin a two-character operator, and the
+// character after it (at most the terminator).
 [[gnu::noinline]] signed char read_operator_token(Translator& t, std::size_t pos) {
-  char c = t.line.c_str()[pos];
+  const char* text = t.line.c_str();
+  char first = text[pos];
+  char second = text[pos + 1];
   t.empty = 0;
-  t.tok_nam.assign_char(c);
-  move_to(t, pos);
-  read_operator(t, c);
-  return static_cast<signed char>(c);
+  if (!is_operator_pair(first, second)) {
+    t.tok_nam.assign_char(first);
+    t.source = pos + 1;
+    t.next_ch = static_cast<signed char>(second);
+    t.tok_cod = TK_CHAR;
+    return static_cast<signed char>(first);
+  }
+  char pair[3] = {first, second, '\0'};
+  t.tok_nam.assign_literal(pair);
+  move_to(t, pos + 2);
+  t.tok_cod = first == '-' ? TK_LABEL : TK_OP2;
+  return static_cast<signed char>(first);
+}
+
+// A string constant closed on its line and not cut: the token is the
+// line's text from quote to quote. Any other as read_rare_token reads it.
+[[gnu::noinline]] signed char read_string_token(Translator& t, std::size_t pos) {
+  const char* text = t.line.c_str();
+  std::size_t size = t.line.size();
+  std::size_t end = string_end(text, pos + 1, size);
+  std::size_t length = end + 1 - pos;  // both quotes
+  if (end == size || text[end] != '"' || length > static_cast<std::size_t>(kMaxStringText) + 2)
+    return read_rare_token(t, pos);
+  t.empty = 0;
+  t.token_start = pos;
+  if (length < kMaskBlock && pos <= kLastBlockStart)
+    t.token.assign_window<kMaskBlock>(text + pos, length);
+  else if (length < decltype(t.token)::kWindow && pos + decltype(t.token)::kWindow <= decltype(t.line)::capacity)
+    t.token.assign_window(text + pos, length);
+  else
+    t.token.assign(std::string_view(text + pos, length));
+  move_to(t, end + 1);
+  t.tok_nam.assign_char('"');
+  t.tok_cod = TK_STRING;
+  return '"';
 }
 
 }  // namespace
 
 signed char nxt_tok_peeked(Translator& t) {
   std::size_t pos = t.source;
-  const std::size_t size = t.line.size();
-  if (pos >= size) {  // at the end of the text the cursor stays
+  if (pos >= t.line.size()) {  // at the end of the text the cursor stays
     end_of_line_token(t);
     t.next_ch = '\0';
     return '\0';
   }
   const char* text = t.line.c_str();
-  uint8_t cls = class_at(text, pos);
-  while (cls & kClassBlank) cls = class_at(text, ++pos);  // the terminator ends it
-  const char c = text[pos];
+  uint8_t start = start_at(text, pos);
+  if (start == kStartBlank) {  // mostly one blank; a run is skipped a block at a time
+    start = start_at(text, ++pos);
+    if (start == kStartBlank) start = start_at(text, pos = blank_end(text, pos));
+  }
   // The usual tokens without a call: an identifier, a character that is a
   // token by itself, the end of the line.
-  if (cls & kClassLetter) {
+  if (start & kStartLetter) {
     t.empty = 0;
-    return read_identifier(t, pos);
+    return read_identifier(t, pos, start & kStartDirectiveInitial);
   }
-  if (kLoneCharacter[static_cast<unsigned char>(c)] && pos < size) {
-    t.empty = 0;
-    t.tok_nam.assign_char(c);
-    move_to(t, pos + 1);
-    t.tok_cod = TK_CHAR;
-  } else if (c == '\n') {
+  const char c = text[pos];
+  if (start == kStartLone) {
+    single_character_token(t, pos, c);
+    return static_cast<signed char>(c);
+  }
+  if (start == kStartNewline) {
     end_of_line_token(t);
     move_to(t, pos + 1);
-  } else if (c == '_') {
-    return read_underscore_token(t, pos);
-  } else if (c == '&' || c == '-' || c == '<' || c == '>') {
-    return read_operator_token(t, pos);
-  } else {
-    return read_rare_token(t, pos);
+    return static_cast<signed char>(c);
   }
-  return static_cast<signed char>(c);
+  if (start == kStartOperator) return read_operator_token(t, pos);
+  if (start == kStartUnderscore) return read_underscore_token(t, pos);
+  if (start == kStartQuote) return read_string_token(t, pos);
+  return read_rare_token(t, pos);
 }

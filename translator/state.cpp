@@ -1,3 +1,4 @@
 #include "state.h"
 
-Translator::Translator(Console& screen) : con(screen) {}
+// The lexer reads the line in blocks, past its text too.
+Translator::Translator(Console& screen) : con(screen) { line.clear_past_end(); }

@@ -233,6 +233,181 @@ TEST(Lexer, HighBytesAreSingleCharacters) {
   EXPECT_EQ(toks[2], "6003:IDENT:b");
 }
 
+// ---- token edges: lengths and places around the 16-byte blocks the
+// scans read, the end of the line's buffer, NUL and high bytes ----
+
+struct PlacedIdentifier {
+  std::size_t offset;  // blanks before it
+  std::size_t length;
+};
+
+std::ostream& operator<<(std::ostream& os, const PlacedIdentifier& c) {
+  return os << c.offset << " blanks, " << c.length << " characters";
+}
+
+class LexerIdentifierPlaces : public ::testing::TestWithParam<PlacedIdentifier> {};
+
+// An identifier of letters and digits, different at each place.
+std::string identifier_of(std::size_t length) {
+  std::string name;
+  for (std::size_t i = 0; i < length; ++i) name += i % 3 == 2 ? static_cast<char>('0' + i % 10) : static_cast<char>('a' + i % 26);
+  return name;
+}
+
+TEST_P(LexerIdentifierPlaces, KeepsTwentyNineCharactersAndReadsOnAfterIt) {
+  const PlacedIdentifier& c = GetParam();
+  std::string name = identifier_of(c.length);
+  for (const char* after : {"+\n", "\n", ""}) {
+    if (c.offset + c.length + (after[0] == '+') > static_cast<std::size_t>(kMaxLine)) continue;
+    Reader r(std::string(c.offset, ' ') + name + after);
+    get_line(r.t);
+    nxt_tok(r.t);
+    EXPECT_EQ(r.describe(), "6003:IDENT:" + name.substr(0, 29)) << after;
+    EXPECT_EQ(r.t.token_start, c.offset);
+    EXPECT_EQ(r.t.source, c.offset + c.length);
+    EXPECT_EQ(r.t.next_ch, after[0]);
+    nxt_tok(r.t);
+    if (after[0] == '+') {
+      EXPECT_EQ(r.describe(), "6001:+");
+      nxt_tok(r.t);
+    }
+    EXPECT_EQ(r.t.tok_cod, TK_CR) << after;
+    EXPECT_EQ(r.t.err_count, 0);
+  }
+}
+
+std::vector<PlacedIdentifier> identifier_places() {
+  std::vector<PlacedIdentifier> places;
+  for (std::size_t offset : {0, 1, 15, 16, 17, 47, 48, 63, 64, 65})
+    for (std::size_t length : {1, 14, 15, 16, 17, 29, 30, 31, 32, 33, 40, 63, 64, 65}) places.push_back({offset, length});
+  // Near the end of a line of 510 characters, where no block or window fits.
+  for (std::size_t length : {1, 2, 14, 15, 16, 17, 29, 30, 40})
+    for (std::size_t end : {480, 495, 496, 497, 510}) places.push_back({end - length, length});
+  return places;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LexerIdentifierPlaces, ::testing::ValuesIn(identifier_places()),
+                         [](const ::testing::TestParamInfo<PlacedIdentifier>& info) {
+                           return "At" + std::to_string(info.param.offset) + "Length" + std::to_string(info.param.length);
+                         });
+
+TEST(Lexer, TheLineBufferIsDefinedPastItsTextFromTheStart) {
+  FakeConsole screen;
+  Translator t{screen};
+  const char* buffer = t.line.c_str();
+  for (std::size_t i = t.line.size(); i < decltype(t.line)::capacity; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+}
+
+TEST(Lexer, DirectiveNamesAreToldApartAtTheirLengths) {
+  Reader r("IF IFF I END ENDE ENDIF ENDINCLUDE ENDINCLUDES PAGE PROC PROCS procedure Procedure DECLFAST\n");
+  EXPECT_EQ(r.tokens(),
+            (std::vector<std::string>{"5008:IF:IF", "6003:IDENT:IFF", "6003:IDENT:I", "5001:END:END",
+                                      "6003:IDENT:ENDE", "5009:ENDIF:ENDIF", "5013:ENDINCLUDE:ENDINCLUDE",
+                                      "6003:IDENT:ENDINCLUDES", "5006:PAGE:PAGE", "5007:PROC:PROC",
+                                      "6003:IDENT:PROCS", "5011:procedure:procedure", "6003:IDENT:Procedure",
+                                      "5005:DECLFAST:DECLFAST", "6002:CR"}));
+}
+
+TEST(Lexer, DirectiveNameAtTheEndOfALongLine) {
+  Reader r(std::string(500, ' ') + "ENDINCLUDE\n");
+  EXPECT_EQ(r.tokens(), (std::vector<std::string>{"5013:ENDINCLUDE:ENDINCLUDE", "6002:CR"}));
+}
+
+TEST(Lexer, NulAndHighBytesNextToIdentifiers) {
+  Reader r(std::string("ab\0cd\xE9" "ef\x80\n", 10));
+  EXPECT_EQ(r.tokens(), (std::vector<std::string>{"6003:IDENT:ab", std::string("6001:\0", 6), "6003:IDENT:cd",
+                                                  "6001:\xE9", "6003:IDENT:ef", "6001:\x80", "6002:CR"}));
+  EXPECT_EQ(r.t.err_count, 0);
+}
+
+TEST(Lexer, BlankRunsOfEveryLengthBeforeAToken) {
+  for (std::size_t blanks : {1, 2, 15, 16, 17, 31, 32, 33, 100, 495, 496, 497, 508}) {
+    for (char blank : {' ', '\t'}) {
+      std::string line = "x" + std::string(blanks, blank) + "y";
+      Reader r(line + "\n");
+      EXPECT_EQ(r.tokens(), (std::vector<std::string>{"6003:IDENT:x", "6003:IDENT:y", "6002:CR"})) << blanks;
+      Reader at_end(line.substr(0, 1) + std::string(blanks, blank));  // blanks to the end, no newline
+      get_line(at_end.t);
+      nxt_tok(at_end.t);
+      EXPECT_EQ(nxt_tok_peeked(at_end.t), '\0') << blanks;
+      EXPECT_EQ(at_end.t.tok_cod, TK_CR);
+      EXPECT_EQ(at_end.t.source, at_end.t.line.size());
+    }
+  }
+}
+
+TEST(Lexer, StringsOfEveryLengthAroundTheBlocks) {
+  for (std::size_t offset : {0, 1, 15, 16, 17, 470, 480, 481, 495, 496, 497}) {
+    for (std::size_t length : {0, 1, 13, 14, 15, 16, 29, 30, 31, 32, 117}) {
+      if (offset + length + 3 > static_cast<std::size_t>(kMaxLine)) continue;
+      std::string text(length, 's');
+      for (std::size_t i = 0; i < length; i += 7) text[i] = '\'';
+      Reader r(std::string(offset, ' ') + "\"" + text + "\"x\n");
+      get_line(r.t);
+      EXPECT_EQ(nxt_tok_peeked(r.t), '"');
+      EXPECT_EQ(r.describe(), "6004:\":\"" + text + "\"") << offset << " " << length;
+      EXPECT_EQ(r.t.token_start, offset);
+      EXPECT_EQ(r.t.next_ch, 'x');
+      nxt_tok(r.t);
+      EXPECT_EQ(r.t.token, "x");
+      EXPECT_EQ(r.t.err_count, 0);
+    }
+  }
+}
+
+TEST(Lexer, StringWithANulInsideAndAnUnclosedOneAtTheEnd) {
+  Reader r(std::string("\"a\0b\" \"c", 8));
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.token, std::string("\"a\0b\"", 5));
+  nxt_tok(r.t);  // unterminated at the end of a line without newline
+  EXPECT_EQ(r.t.token, "\"c");
+  EXPECT_EQ(r.t.tok_cod, TK_STRING);  // left from the first
+  EXPECT_EQ(r.t.err_count, 1);
+  EXPECT_NE(r.screen.out.find(kaldo_test::message(17)), std::string::npos);
+}
+
+TEST(Lexer, UnterminatedStringNearTheEndOfALongLine) {
+  Reader r(std::string(500, ' ') + "\"abcdefgh\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.token, "\"abcdefgh");
+  EXPECT_EQ(r.t.source, 509u);
+  EXPECT_EQ(r.t.next_ch, '\n');
+  EXPECT_EQ(r.t.err_count, 1);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_CR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, LexerTokens,
+    ::testing::Values(
+        LexCase{"_0 _00001 _65536 _1 _65535x\n",
+                {"6007:NUM=0", "6007:NUM=1", "6007:NUM=0", "6007:NUM=1", "6007:NUM=65535", "6003:IDENT:x",
+                 "6002:CR"}},
+        LexCase{"_000001\n", {"6007:NUM=1", "6002:CR"}},  // six digits, small value
+        LexCase{"_a _Z9\n", {"6008:NUM", "6003:IDENT:a", "6008:NUM", "6003:IDENT:Z9", "6002:CR"}},
+        LexCase{"a<", {"6003:IDENT:a", "6001:<", "6002:CR"}},
+        LexCase{"&H", {"6005:&H", "6002:CR"}},
+        LexCase{"->", {"5003:->", "6002:CR"}},
+        LexCase{"- > < = > = <\n", {"6001:-", "6001:>", "6001:<", "6001:=", "6001:>", "6001:=", "6001:<", "6002:CR"}},
+        LexCase{"x'", {"6003:IDENT:x", "6002:CR"}},
+        LexCase{"\t'\n", {"6002:CR"}}),
+    [](const ::testing::TestParamInfo<LexCase>& info) { return kaldo_test::spelled(info.param.line); });
+
+TEST(Lexer, LongNumbersAfterUnderscoreAreReported) {
+  Reader r("_123456 _65537\n");
+  get_line(r.t);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_NUM);
+  EXPECT_EQ(r.t.tok_val, 0);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_val, 0);
+  EXPECT_EQ(r.t.err_count, 2);
+  nxt_tok(r.t);
+  EXPECT_EQ(r.t.tok_cod, TK_CR);
+}
+
 // ---- get_line: comments, blank lines, continuation lines, counting ----
 
 TEST(GetLine, SkipsCommentAndBlankLinesAndCountsThem) {
