@@ -344,6 +344,24 @@ TEST(LineCompiler, LabelDigitsInTheRecordAndTheListing) {
   EXPECT_EQ(p.listing(), "10 GOTO 32770120\r\n20 GOSUB 12032770\r\n");
 }
 
+// A value of 12 bytes, appended up to the record's limit and past it.
+TEST(OutputLimits, LongerSymbolTextsReachingTheLimitAreCut) {
+  std::string source = "PRINT";
+  for (int i = 0; i < 12; ++i) source += " GREETING";
+  Pass2 p(source + "\n#END\n");
+  p.symbol("GREETING", 'C', "", 0, "\"HELLO WORLD!\"");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{37});
+  Bytes full{0x80};
+  for (int i = 0; i < 12; ++i) {
+    std::string value = "HELLO WORLD!";
+    full.insert(full.end(), value.begin(), value.end());
+  }
+  auto records = p.first();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], record(10, Bytes(full.begin(), full.begin() + 123)));
+}
+
 struct LineNumberCase {
   const char* name;
   int16_t first;

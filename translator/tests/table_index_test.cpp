@@ -201,6 +201,32 @@ TEST(NameLookup, AnswersAsTheKeywordThenTheSymbolScan) {
   expect_name_lookups_match(t);
 }
 
+// Names of 8 bytes and fewer are compared as one word, longer ones by
+// their text: both, and names at the 8-byte edge, answer as the scans do.
+TEST(NameLookup, ShortAndLongNamesAroundEightBytes) {
+  FakeConsole screen;
+  Translator t(screen);
+  const char* names[] = {"ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNOPQRSTUVWXYZABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZABD",
+                         "abcdefgh", "A", "AB"};
+  add_keyword(t, 1, "ABCDEFGHIJ");
+  add_keyword(t, 2, "abcdefg");
+  for (int i = 0; i < 24; ++i) add_entry(t, names[i % 8], kScopes[i % 3]);
+  std::vector<std::string> probes(std::begin(names), std::end(names));
+  for (const char* extra : {"abcdefghij", "ABCDEFG", "ABCDEFGHIJK", "ABCDEFGHIJKLMNOPQRSTUVWXYZABE", "ABCDEFGX", "ABC"})
+    probes.push_back(extra);
+  for (const std::string& name : probes) {
+    for (const char* current : kScopes) {
+      t.ThisProc = current;
+      t.token = name;
+      t.SrchProc = 0;
+      NameMeaning want = scan_name(t, name, false);
+      NameMeaning got = srch_name(t);
+      EXPECT_EQ(got.keyword, want.keyword) << name << " in " << current;
+      EXPECT_EQ(got.symbol, want.symbol) << name << " in " << current;
+    }
+  }
+}
+
 TEST(NameLookup, FollowsThisProcWhereverItIsWritten) {
   FakeConsole screen;
   Translator t(screen);
