@@ -240,17 +240,20 @@ char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 // A keyword is listed in capitals with a blank on each side. The token is
 // spelled as the entry's keyword in some letter case, so that the text of
 // the entry serves every token it stands for.
-[[gnu::noinline]] void make_keyword_listing(const tab1& kw, Text<32>& text) {
-  static_assert(decltype(tab1::id)::max_len + 2 <= Text<32>::max_len);
-  text.push_back(' ');
-  for (char c : kw.id.view()) text.push_back(upper_case(c));
-  text.push_back(' ');
+[[gnu::noinline]] uint8_t make_keyword_listing(const tab1& kw, char* text) {
+  static_assert(decltype(tab1::id)::max_len + 2 <= NameLookup::kKeywordListing);
+  std::size_t n = 0;
+  text[n++] = ' ';
+  for (char c : kw.id.view()) text[n++] = upper_case(c);
+  text[n++] = ' ';
+  return static_cast<uint8_t>(n);
 }
 
 void list_keyword(Translator& t, int kw) {
-  Text<32>& text = t.names.keyword_listing[kw];
-  if (text.empty()) make_keyword_listing(t.rw_tab[kw], text);
-  list_text(t, text.view());
+  char* text = t.names.keyword_listing[kw].data();
+  uint8_t& size = t.names.keyword_listing_size[kw];
+  if (size == 0) size = make_keyword_listing(t.rw_tab[kw], text);
+  list_text(t, std::string_view(text, size));
 }
 
 void emit_keyword(Translator& t, int kw) {
@@ -303,7 +306,7 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
 // it is one: a variable's Tsym, a constant's value, a string constant's
 // value with its quotes (the opening quote is kval's first character).
 SymbolText symbol_text(const tab2& e) {
-  SymbolText text;
+  SymbolText text{};
   text.kind = SymbolText::kOther;
   if ((e.typ == 'L' || e.typ == 'P') && e.line >= 0) {  // the same digits in the record and the listing
     char* end = text.digits + sizeof text.digits;

@@ -151,7 +151,7 @@ int16_t enter_scope(Translator& t, int16_t entry) {
     names.symbol[n] = e;  // the newest stays
   }
   names.texts.fill(SymbolText{});
-  for (Text<32>& text : names.keyword_listing) text.clear();
+  names.keyword_listing_size.fill(0);
   names.current_scope_name = t.ThisProc;
   names.current_scope = find_scope(t, t.ThisProc.view());
   names.built_symbols = t.usymb_idx;

@@ -19,8 +19,14 @@ struct TableIndex {
   static constexpr std::size_t kSlots = Slots;
 
   int16_t indexed = 0;  // entries 1 .. indexed are in the index
-  std::array<int16_t, Slots> slots{};
-  std::array<uint32_t, Slots> hashes{};
+  std::array<int16_t, Slots> slots;
+  std::array<uint32_t, Slots> hashes;  // read only where a slot is taken
+
+  TableIndex() : slots{}, hashes{} {}
+  // An index whose owner clears it before its first use: its pages are not
+  // touched until then.
+  struct Uncleared {};
+  explicit TableIndex(Uncleared) {}
 
   void clear() {
     indexed = 0;
