@@ -112,6 +112,13 @@ class Text {
     buf_[len_] = '\0';
   }
 
+  // As append_fitting, for a few characters: a plain loop, no call.
+  void append_few(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) buf_[len_ + i] = s[i];
+    len_ += n;
+    buf_[len_] = '\0';
+  }
+
   // Appends as much of s as fits; returns false when it had to be cut.
   bool append(std::string_view s) {
     std::size_t room = max_len - len_;

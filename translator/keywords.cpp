@@ -143,10 +143,19 @@ std::size_t keyword_slot(const Translator& t, std::string_view name, uint32_t ha
 int srch_rw(Translator& t) { return srch_rw(t, name_hash(t.token.view())); }
 
 int srch_rw(Translator& t, uint32_t token_hash) {
+  index_keywords(t);
+  return keyword_for(t, t.token.view(), token_hash);
+}
+
+int16_t index_keywords(Translator& t) {
   const TableIndex<512>& index = t.keyword_index;
   if (index.indexed < kMaxKeywords && !t.rw_tab[index.indexed + 1].id.empty()) update_keyword_index(t);
-  if (t.token.empty()) return 0;  // no entry has an empty id in the table's span
-  return t.keyword_index.slots[keyword_slot(t, t.token.view(), token_hash)];
+  return index.indexed;
+}
+
+int keyword_for(const Translator& t, std::string_view name, uint32_t hash) {
+  if (name.empty()) return 0;  // no entry has an empty id in the table's span
+  return t.keyword_index.slots[keyword_slot(t, name, hash)];
 }
 
 void disp_tab1(Translator& t, int n_lin) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "fixed_text.h"
 
@@ -31,6 +32,12 @@ int16_t konst(Translator& t, const char*& pointer);
 int srch_rw(Translator& t);
 // The same, given name_hash(token) (table_index.h).
 int srch_rw(Translator& t, uint32_t token_hash);
+
+// Brings the hash index up to date with the entries appended to rw_tab;
+// returns how many entries it holds.
+int16_t index_keywords(Translator& t);
+// srch_rw for any name, given its hash; the index must be up to date.
+int keyword_for(const Translator& t, std::string_view name, uint32_t hash);
 
 // Screen dump of entries 1 .. n_lin - 1.
 void disp_tab1(Translator& t, int n_lin);

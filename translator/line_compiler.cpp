@@ -24,11 +24,86 @@ constexpr int16_t kPage2FirstLine = 18000;
 constexpr std::size_t kValueScanEnd = 39;    // last position of kval looked at
 constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 
-bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam[0] == '#'; }
+bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam.c_str()[0] == '#'; }
 
-void emit_text(Translator& t, std::string_view text) {
-  genco_text(t, text);
-  genlist_s(t, text);
+// Short texts where the record and the listing line certainly have room
+// are copied here; the others go through the checks of genco_text and
+// genlist_s, which cut them at the limits.
+constexpr std::size_t kListingRoomEnd = decltype(Translator::lst_buf)::max_len - 1;  // the LF must still fit
+
+// genlist_s, inline.
+void list_text(Translator& t, std::string_view text) {
+  if (t.list == 0) return;
+  if (text.size() <= kShortCopy && t.lst_buf.size() <= kListingRoomEnd - kShortCopy)
+    t.lst_buf.append_fitting(text);
+  else
+    genlist_s(t, text);
+}
+
+// genlist_c('_') and genlist_i for a number.
+void list_number(Translator& t, uint16_t number) {
+  if (t.list == 0) return;
+  char text[8];
+  char* end = text + sizeof text;
+  char* begin = decimal_digits(number, end);
+  *--begin = '_';
+  list_text(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
+}
+
+// The digits of a line number, from those of the one before: lines mostly
+// follow at steps of 10, so only a carry changes them.
+std::string_view line_number_text(Translator& t, uint16_t number) {
+  auto& listed = t.listed_line;
+  constexpr uint8_t kEnd = sizeof listed.text;
+  if (!listed.made || number != listed.number) {
+    // At most 5 digits: begin >= 3, so a carry always has room.
+    if (listed.made && number == listed.number + 10 && listed.begin >= 1 && listed.begin <= kEnd - 2) {
+      int i = kEnd - 2;  // the tens
+      while (i >= listed.begin && listed.text[i] == '9') listed.text[i--] = '0';
+      if (i >= listed.begin)
+        ++listed.text[i];
+      else
+        listed.text[--listed.begin] = '1';
+    } else {
+      listed.begin = static_cast<uint8_t>(decimal_digits(number, listed.text + kEnd) - listed.text);
+    }
+    listed.made = true;
+    listed.number = number;
+  }
+  return std::string_view(listed.text + listed.begin, kEnd - listed.begin);
+}
+
+constexpr std::size_t kFew = 8;  // copied a byte at a time
+
+[[gnu::always_inline]] inline void emit_text(Translator& t, std::string_view text) {
+  std::size_t n = text.size();
+  if (n <= kFew && t.obj_point <= kRecordDataEnd - kFew) {
+    unsigned char* to = t.obj_buf + t.obj_point;
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(text[i]);
+    t.obj_point += n;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
+  } else if (n <= kShortCopy && t.obj_point <= kRecordDataEnd - kShortCopy) {
+    copy_short(reinterpret_cast<char*>(t.obj_buf + t.obj_point), text.data(), n);
+    t.obj_point += n;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + static_cast<int16_t>(n));
+  } else {
+    genco_text(t, text);
+  }
+  if (t.list == 0) return;
+  if (n <= kFew && t.lst_buf.size() <= kListingRoomEnd - kFew)
+    t.lst_buf.append_few(text.data(), n);
+  else
+    list_text(t, text);
+}
+
+// genco_c, inline.
+void record_byte(Translator& t, uint8_t byte) {
+  if (t.obj_point < kRecordDataEnd) {
+    t.obj_buf[t.obj_point++] = byte;
+    ++t.obj_cc;
+  } else {
+    t.obj_overflow = true;
+  }
 }
 
 // ---- Directives -------------------------------------------------------
@@ -162,20 +237,30 @@ void end_line(Translator& t) {
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// A keyword is listed in capitals with a blank on each side.
-void list_keyword(Translator& t) {
-  char text[decltype(t.token)::max_len + 2];
+// A keyword is listed in capitals with a blank on each side. The token is
+// spelled as the entry's keyword in some letter case, so that the text of
+// the entry serves every token it stands for.
+[[gnu::noinline]] uint8_t make_keyword_listing(const tab1& kw, char* text) {
+  static_assert(decltype(tab1::id)::max_len + 2 <= NameLookup::kKeywordListing);
   std::size_t n = 0;
   text[n++] = ' ';
-  for (char c : t.token.view()) text[n++] = upper_case(c);
+  for (char c : kw.id.view()) text[n++] = upper_case(c);
   text[n++] = ' ';
-  genlist_s(t, std::string_view(text, n));
+  return static_cast<uint8_t>(n);
 }
 
-void emit_keyword(Translator& t, const tab1& kw) {
-  genco_c(t, static_cast<uint8_t>(kw.cod1 & 0xFF));
-  if (kw.bytes == 2) genco_c(t, static_cast<uint8_t>(kw.cod2 & 0xFF));
-  if (t.list != 0) list_keyword(t);
+void list_keyword(Translator& t, int kw) {
+  char* text = t.names.keyword_listing[kw].data();
+  uint8_t& size = t.names.keyword_listing_size[kw];
+  if (size == 0) size = make_keyword_listing(t.rw_tab[kw], text);
+  list_text(t, std::string_view(text, size));
+}
+
+void emit_keyword(Translator& t, int kw) {
+  const tab1& entry = t.rw_tab[kw];
+  record_byte(t, static_cast<uint8_t>(entry.cod1 & 0xFF));
+  if (entry.bytes == 2) record_byte(t, static_cast<uint8_t>(entry.cod2 & 0xFF));
+  if (t.list != 0) list_keyword(t, kw);
 }
 
 // The value of a 'C' or 'S' entry: the characters after the opening quote
@@ -189,7 +274,7 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
   return end > 1 ? kval.substr(1, end - 1) : std::string_view();
 }
 
-void emit_symbol(Translator& t, const tab2& e) {
+[[gnu::noinline]] void emit_symbol_slowly(Translator& t, const tab2& e) {
   bool closed = false;
   switch (e.typ) {
     case 'V':
@@ -217,20 +302,75 @@ void emit_symbol(Translator& t, const tab2& e) {
   }
 }
 
+// What emit_symbol_slowly puts in the line, as one text of the entry where
+// it is one: a variable's Tsym, a constant's value, a string constant's
+// value with its quotes (the opening quote is kval's first character).
+SymbolText symbol_text(const tab2& e) {
+  SymbolText text{};
+  text.kind = SymbolText::kOther;
+  if ((e.typ == 'L' || e.typ == 'P') && e.line >= 0) {  // the same digits in the record and the listing
+    char* end = text.digits + sizeof text.digits;
+    char* begin = decimal_digits(static_cast<uint16_t>(e.line), end);
+    text.kind = SymbolText::kDigits;
+    text.from = static_cast<uint8_t>(begin - text.digits);
+    text.size = static_cast<uint8_t>(end - begin);
+    return text;
+  }
+  if (e.typ == 'V' || e.typ == 'F') {
+    text.kind = SymbolText::kFromTsym;
+    text.size = static_cast<uint8_t>(e.Tsym.size());
+    return text;
+  }
+  if (e.typ != 'C' && e.typ != 'S') return text;
+  std::string_view kval = e.kval.view();
+  if (e.typ == 'S' && (kval.empty() || kval[0] != '"')) return text;
+  std::size_t end = 1;
+  while (end <= kValueScanEnd && end < kval.size() && kval[end] != '"') ++end;
+  bool closed = end < kval.size() && kval[end] == '"';
+  text.kind = SymbolText::kFromKval;
+  text.faulty = !closed;
+  if (e.typ == 'C') {
+    text.from = 1;
+    text.size = static_cast<uint8_t>(end > 1 ? end - 1 : 0);
+  } else {
+    text.size = static_cast<uint8_t>(closed ? end + 1 : end);
+  }
+  return text;
+}
+
+void emit_symbol(Translator& t, int16_t entry) {
+  const tab2& e = t.us_tab[entry];
+  SymbolText& text = t.names.texts[entry];
+  if (text.kind == SymbolText::kUnknown) text = symbol_text(e);
+  if (text.kind == SymbolText::kOther) return emit_symbol_slowly(t, e);
+  if (text.faulty) error(t, kErrInternal);
+  const char* base = text.kind == SymbolText::kFromTsym ? e.Tsym.c_str()
+                     : text.kind == SymbolText::kFromKval ? e.kval.c_str()
+                                                          : text.digits;
+  emit_text(t, std::string_view(base + text.from, text.size));
+}
+
 void compile_identifier(Translator& t) {
-  uint32_t hash = name_hash(t.token.view());
-  int kw = srch_rw(t, hash);
-  if (kw > 0 && kw < kKeywordTableSize) return emit_keyword(t, t.rw_tab[kw]);
-  int16_t idx = srch_symb(t, hash);
+  NameMeaning meaning = srch_name(t);
+  if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, meaning.keyword);
+  int16_t idx = meaning.symbol;
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
-  emit_symbol(t, t.us_tab[idx]);
+  emit_symbol(t, idx);
 }
 
 void emit_number(Translator& t) {
-  genco_c(t, '_');
-  genco_i(t, t.tok_val);
-  genlist_c(t, '_');
-  genlist_i(t, t.tok_val);
+  if (t.obj_point <= kRecordDataEnd - 3) {
+    uint8_t* to = t.obj_buf + t.obj_point;
+    to[0] = '_';
+    to[1] = static_cast<uint8_t>(t.tok_val & 0xFF);
+    to[2] = static_cast<uint8_t>(t.tok_val >> 8);
+    t.obj_point += 3;
+    t.obj_cc = static_cast<int16_t>(t.obj_cc + 3);
+  } else {
+    genco_c(t, '_');
+    genco_i(t, t.tok_val);
+  }
+  list_number(t, t.tok_val);
 }
 
 // The number a numeric constant stands for: an optional minus and decimal
@@ -291,17 +431,18 @@ constexpr std::array<uint8_t, 256> kCharacterBytes = [] {
 
 uint8_t character_code(char c) { return kCharacterBytes[static_cast<unsigned char>(c)]; }
 
+[[gnu::noinline]] void compile_string(Translator& t) {
+  genco_c(t, '"');
+  genco_s(t, t.token.view());
+  genco_c(t, '"');
+  genlist_s(t, t.token.view());
+}
+
 void compile_character(Translator& t) {
   if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
-  char first = t.tok_nam[0];
-  if (first == '"') {
-    genco_c(t, '"');
-    genco_s(t, t.token.view());
-    genco_c(t, '"');
-    genlist_s(t, t.token.view());
-    return;
-  }
-  genco_c(t, character_code(first));
+  char first = t.tok_nam.c_str()[0];
+  if (first == '"') return compile_string(t);
+  record_byte(t, character_code(first));
   if (t.list != 0) genlist_c(t, first);
 }
 
@@ -319,7 +460,7 @@ int16_t comp_line(Translator& t) {
   t.obj_overflow = false;
   t.empty = 1;
   genco_i(t, static_cast<uint16_t>(t.line_c));
-  genlist_i(t, static_cast<uint16_t>(t.line_c));
+  if (t.list != 0) list_text(t, line_number_text(t, static_cast<uint16_t>(t.line_c)));
   t.obj_cc = 2;
   // A token the lexer refused (reported by it) leaves the one before in
   // place: it is passed over, not encoded a second time.

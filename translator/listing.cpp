@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -89,11 +90,43 @@ void genlist_s(Translator& t, std::string_view string) {
   t.lst_buf.append(string.substr(0, room));
 }
 
+namespace {
+
+// "00" .. "99": two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+}  // namespace
+
+char* decimal_digits(uint16_t word, char* end) {
+  unsigned v = word;
+  while (v >= 100) {
+    unsigned pair = v % 100;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * pair], 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * v], 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 void genlist_i(Translator& t, uint16_t word) {
   if (t.list == 0) return;
   char digits[8];
-  auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(word)).ptr;
-  genlist_s(t, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  char* end = digits + sizeof digits;
+  char* begin = decimal_digits(word, end);
+  genlist_s(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
 void end_listing_line(Translator& t) {

@@ -15,6 +15,9 @@ constexpr int kListingLineCapacity = 16384;
 void genlist_c(Translator& t, char ch);
 void genlist_s(Translator& t, std::string_view string);
 void genlist_i(Translator& t, uint16_t word);
+// The decimal digits of word, written backwards ending at end; returns
+// where they begin (at most 5 characters).
+char* decimal_digits(uint16_t word, char* end);
 
 // Ends the listing line with its LF (the append functions leave room for it).
 void end_listing_line(Translator& t);

@@ -13,10 +13,6 @@
 
 namespace {
 
-// A line's bytes go to positions 1 .. 125: byte 0 is the length and the
-// CR must still fit at 126, so that no record passes 127 bytes.
-constexpr std::size_t kRecordDataEnd = kMaxRecord - 1;
-
 constexpr std::size_t kTimeTextAt = 11;  // 24 characters, LF, NUL
 constexpr std::size_t kTrailerFillAt = 37;
 constexpr int kTrailerCopies = 3;

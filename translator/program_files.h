@@ -1,12 +1,16 @@
 // The tokenized program files: records and trailer blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 struct Translator;
 
 constexpr int kMaxRecord = 127;
+// A line's bytes go to positions 1 .. 125: byte 0 is the length and the
+// CR must still fit at 126, so that no record passes 127 bytes.
+constexpr std::size_t kRecordDataEnd = kMaxRecord - 1;
 
 void genco_c(Translator& t, uint8_t byte);
 void genco_i(Translator& t, uint16_t word);

@@ -31,6 +31,50 @@ struct tab2 {
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
 constexpr int kObjBufSize = 130;
 
+// What a symbol entry puts in a line (line_compiler.cpp): `size` bytes from
+// `from` in its Tsym, its kval or the digits here, after the internal
+// error when `faulty`; kind 0: not worked out yet.
+struct SymbolText {
+  enum Kind : uint8_t { kUnknown, kFromTsym, kFromKval, kDigits, kOther };
+  Kind kind;
+  bool faulty;
+  uint8_t from;
+  uint8_t size;
+  char digits[6];  // a label's line number
+};
+
+// Every name of both tables spelled exactly once, with the keyword it
+// stands for in any letter case and its newest symbol entry, and each
+// symbol entry's scope as a number (0: Main), so that an identifier takes
+// one probe and no scope name is compared while the current scope stays.
+// Only built_symbols is set here: the first lookup builds the rest (writing
+// every part before it is read), so that a run without identifiers does
+// not touch its pages.
+struct NameLookup {
+  static constexpr int kMaxNames = kSymbolTableSize + kKeywordTableSize;
+  static constexpr std::size_t kKeywordListing = 32;
+  TableIndex<2048> index{TableIndex<2048>::Uncleared{}};  // slots hold name numbers
+  int16_t names;
+  int16_t built_symbols = -1;   // usymb_idx when it was built
+  int16_t keyword_end;          // the rw_tab entry that ends the keywords indexed (entry 0 when full)
+  std::array<int16_t, kMaxNames> keyword;  // 0: no keyword
+  std::array<int16_t, kMaxNames> symbol;   // newest entry; 0: none
+  std::array<bool, kMaxNames> only_main;   // every entry of the name is in Main
+  std::array<int16_t, kMaxNames> spelled;  // entry holding the name: > 0 symbol, < 0 keyword
+  std::array<uint64_t, kMaxNames> word;    // a name of up to 8 bytes as a word (table_index.h)
+  std::array<uint8_t, kMaxNames> length;
+  std::array<int16_t, kSymbolTableSize> scope;
+  int16_t scopes;                                     // numbers 1 .. scopes are procedures
+  std::array<int16_t, kSymbolTableSize> scope_entry;  // an entry of each scope number
+  std::array<uint32_t, kSymbolTableSize> scope_hash;
+  Text<30> current_scope_name;  // the ThisProc that current_scope was found for
+  int16_t current_scope;
+  std::array<SymbolText, kSymbolTableSize> texts;
+  // Each keyword's listing text, in capitals between blanks; size 0: not made yet.
+  std::array<std::array<char, kKeywordListing>, kKeywordTableSize> keyword_listing;
+  std::array<uint8_t, kKeywordTableSize> keyword_listing_size;
+};
+
 struct Translator {
   explicit Translator(Console& screen);
 
@@ -117,4 +161,14 @@ struct Translator {
   // ending in '/' ("src/", "/abs/path/"). Every file of the run is named
   // relative to it (run_files.cpp); the names above are the bare 8.3 names.
   std::string source_dir;
+
+  // Pass-2 lookups of identifiers (symbols.cpp, line_compiler.cpp).
+  NameLookup names;
+  // The listing text of the last line number listed (line_compiler.cpp).
+  struct {
+    bool made = false;
+    uint16_t number = 0;
+    uint8_t begin = 0;  // the digits are text[begin .. 8)
+    char text[8] = {};
+  } listed_line;
 };

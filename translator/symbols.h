@@ -14,5 +14,14 @@ int16_t srch_symb(Translator& t);
 // has already computed for the keyword lookup.
 int16_t srch_symb(Translator& t, uint32_t token_hash);
 
+// What an identifier in a line stands for: the keyword srch_rw finds or,
+// when there is none, the entry srch_symb finds (SrchProc as it leaves it).
+struct NameMeaning {
+  int keyword = 0;
+  int16_t symbol = 0;
+};
+// One probe while neither table grows.
+NameMeaning srch_name(Translator& t);
+
 void gen_Tsymb(Translator& t);   // next variable name A0 .. Z9
 void gen_Tsymb1(Translator& t);  // next fast-variable name A .. Z

@@ -16,10 +16,17 @@
 template <std::size_t Slots>
 struct TableIndex {
   static_assert((Slots & (Slots - 1)) == 0, "a power of two");
+  static constexpr std::size_t kSlots = Slots;
 
   int16_t indexed = 0;  // entries 1 .. indexed are in the index
-  std::array<int16_t, Slots> slots{};
-  std::array<uint32_t, Slots> hashes{};
+  std::array<int16_t, Slots> slots;
+  std::array<uint32_t, Slots> hashes;  // read only where a slot is taken
+
+  TableIndex() : slots{}, hashes{} {}
+  // An index whose owner clears it before its first use: its pages are not
+  // touched until then.
+  struct Uncleared {};
+  explicit TableIndex(Uncleared) {}
 
   void clear() {
     indexed = 0;
@@ -87,6 +94,29 @@ inline uint32_t name_hash(std::string_view name) {
   }
   h = (h ^ (h >> 29)) * kMultiplier;  // spreads every byte over the top bits
   return static_cast<uint32_t>(h >> 32);
+}
+
+// An exact key for names of at most 8 bytes: the name's bytes in a word,
+// the rest 0, and a hash of that word. Longer names take name_hash.
+constexpr std::size_t kWordName = 8;
+
+inline constexpr uint64_t kWordMasks[kWordName + 1] = {0,
+                                                       0xFF,
+                                                       0xFFFF,
+                                                       0xFFFFFF,
+                                                       0xFFFFFFFF,
+                                                       0xFFFFFFFFFF,
+                                                       0xFFFFFFFFFFFF,
+                                                       0xFFFFFFFFFFFFFF,
+                                                       ~0ull};
+
+// The word of a name of n <= 8 bytes at the start of a buffer that may be
+// read 8 bytes far: one load, the bytes past the name masked off.
+inline uint64_t name_word_at(const char* p, std::size_t n) { return name_bytes::load64(p) & kWordMasks[n]; }
+
+inline uint32_t word_hash(uint64_t word, std::size_t n) {
+  uint64_t h = (word + n) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h >> 52);  // every byte reaches the low bits
 }
 
 // Exact equality of two names, compared a word at a time (names are short:

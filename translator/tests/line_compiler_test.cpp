@@ -278,6 +278,123 @@ TEST(LineCompiler, ProcScopeIsRepeatedInPass2) {
                                            record(20, {0xF5, 0x5F, 1, 0})}));
 }
 
+// The scope of the lookups follows every change of ThisProc in pass 2,
+// and a one-shot lookup does not leave its scope behind.
+TEST(LineCompiler, ScopeFollowsProcEndprocAndOneShotLookups) {
+  Pass2 p(
+      "COUNT = _1\n#PROC START\nCOUNT = A\n#ENDPROC\nCOUNT = A\n"
+      "#procedure START COUNT = A\nCOUNT\n#PROC START\n#procedure Main A = COUNT\n#END\n");
+  p.run();
+  // COUNT belongs to START: not found from Main at lines 10, 30 and 50.
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), (std::vector<int>{11, 11, 11})) << p.screen.out;
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0xF5, 0x5F, 1, 0}),
+                                           record(20, {'A', '1', 0xF5, 'A', '0'}),
+                                           record(30, {0xF5, 'A', '0'}),
+                                           record(40, {'A', '1', 0xF5, 'A', '0'}),
+                                           record(50, {}),
+                                           record(60, {'A', '0', 0xF5, 'A', '1'})}));
+}
+
+TEST(LineCompiler, KeywordsAreListedInCapitalsWhateverTheirSpelling) {
+  Pass2 p("print PRINT Print gOsUb\n#END\n");
+  p.run();
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80, 0x80, 0x80, 0x83})});
+  EXPECT_EQ(p.listing(), "10 PRINT  PRINT  PRINT  GOSUB \r\n");
+}
+
+// The internal error comes at every use of a value without its closing
+// quote, not only at the first.
+TEST(LineCompiler, ValueWithoutClosingQuoteIsReportedAtEachUse) {
+  Pass2 p("A = BROKEN\nPRINT BROKEN OPENSTR\nPRINT OPENSTR\n#END\n");
+  p.symbol("BROKEN", 'C', "", 0, "\"12");
+  p.symbol("OPENSTR", 'S', "", 0, "\"AB");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), (std::vector<int>{12, 12, 12, 12}));
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {'A', '0', 0xF5, '1', '2'}),
+                                           record(20, {0x80, '1', '2', '"', 'A', 'B'}),
+                                           record(30, {0x80, '"', 'A', 'B'})}));
+  EXPECT_EQ(p.listing().substr(p.listing().rfind("\r\n30")), "\r\n30 PRINT \"AB\r\n");
+}
+
+// A symbol's text that meets the record's limit is cut there, as any other.
+TEST(OutputLimits, SymbolTextsReachingTheLimitAreCut) {
+  std::string source = "PRINT";
+  for (int i = 0; i < 25; ++i) source += " MSG";
+  Pass2 p(source + "\nPRINT MSG\n#END\n");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{37});
+  Bytes full{0x80};
+  for (int i = 0; i < 25; ++i) full.insert(full.end(), {'"', 'C', 'I', 'A', 'O', '"'});
+  Bytes cut(full.begin(), full.begin() + 123);
+  auto records = p.first();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], record(10, cut));
+  EXPECT_EQ(records[1], record(20, {0x80, '"', 'C', 'I', 'A', 'O', '"'}));
+}
+
+// A label past 32767 is written signed in the record and unsigned in the
+// listing; below, both show the same digits, at every use.
+TEST(LineCompiler, LabelDigitsInTheRecordAndTheListing) {
+  Pass2 p("GOTO HIGH LOOP\nGOSUB LOOP HIGH\n#END\n");
+  p.symbol("HIGH", 'L', "", -32766, "");
+  p.run();
+  EXPECT_EQ(p.t.err_count, 0);
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0x82, '-', '3', '2', '7', '6', '6', '1', '2', '0'}),
+                                           record(20, {0x83, '1', '2', '0', '-', '3', '2', '7', '6', '6'})}));
+  EXPECT_EQ(p.listing(), "10 GOTO 32770120\r\n20 GOSUB 12032770\r\n");
+}
+
+// A value of 12 bytes, appended up to the record's limit and past it.
+TEST(OutputLimits, LongerSymbolTextsReachingTheLimitAreCut) {
+  std::string source = "PRINT";
+  for (int i = 0; i < 12; ++i) source += " GREETING";
+  Pass2 p(source + "\n#END\n");
+  p.symbol("GREETING", 'C', "", 0, "\"HELLO WORLD!\"");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{37});
+  Bytes full{0x80};
+  for (int i = 0; i < 12; ++i) {
+    std::string value = "HELLO WORLD!";
+    full.insert(full.end(), value.begin(), value.end());
+  }
+  auto records = p.first();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0], record(10, Bytes(full.begin(), full.begin() + 123)));
+}
+
+struct LineNumberCase {
+  const char* name;
+  int16_t first;
+  const char* listing;
+};
+
+std::ostream& operator<<(std::ostream& os, const LineNumberCase& c) { return os << c.name; }
+
+class ListedLineNumbers : public ::testing::TestWithParam<LineNumberCase> {};
+
+TEST_P(ListedLineNumbers, CarryIntoNewDigits) {
+  Pass2 p("PRINT\nPRINT\nPRINT\n#END\n");
+  p.t.line_c = GetParam().first;
+  p.run();
+  EXPECT_EQ(p.listing(), GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ListedLineNumbers,
+    ::testing::Values(LineNumberCase{"OneDigit", 0, "0 PRINT \r\n10 PRINT \r\n20 PRINT \r\n"},
+                      LineNumberCase{"IntoHundreds", 80, "80 PRINT \r\n90 PRINT \r\n100 PRINT \r\n"},
+                      LineNumberCase{"IntoThousands", 990, "990 PRINT \r\n1000 PRINT \r\n1010 PRINT \r\n"},
+                      LineNumberCase{"IntoFiveDigits", 9980, "9980 PRINT \r\n9990 PRINT \r\n10000 PRINT \r\n"},
+                      LineNumberCase{"NotAStepOfTen", 5, "5 PRINT \r\n15 PRINT \r\n25 PRINT \r\n"}),
+    kaldo_test::case_name<LineNumberCase>);
+
+TEST(LineNumbers, ListedAfterAJumpToTheSecondPage) {
+  Pass2 p("PRINT\n#PAGE\nPRINT\nPRINT\n#END\n");
+  p.t.line_c = 17990;
+  p.run();
+  EXPECT_EQ(p.listing(), "17990 PRINT \r\n18000 PRINT \r\n18010 PRINT \r\n");
+}
+
 TEST(LineCompiler, ProcWithoutNameKeepsTheScope) {
   Pass2 p("#PROC\nPRINT\n#END\n");
   p.run();

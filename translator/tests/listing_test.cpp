@@ -48,6 +48,19 @@ TEST(ListingLine, AppendsCharactersTextsAndUnsignedNumbers) {
 
 // A constant whose value text is empty lists nothing; the empty text holds
 // no pointer at all, which must not reach a byte copy.
+TEST(ListingLine, DecimalDigitsOfEveryLength) {
+  const struct {
+    uint16_t value;
+    const char* text;
+  } cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {99, "99"}, {100, "100"}, {909, "909"},
+               {1000, "1000"}, {32768, "32768"}, {65535, "65535"}};
+  for (const auto& c : cases) {
+    char digits[8];
+    char* end = digits + sizeof digits;
+    EXPECT_EQ(std::string(decimal_digits(c.value, end), end), c.text);
+  }
+}
+
 TEST(ListingLine, AnEmptyTextWithoutPointerAddsNothing) {
   Reports r;
   genlist_s(r.t, "A");

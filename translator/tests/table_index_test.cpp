@@ -8,6 +8,7 @@
 
 #include "keywords.h"
 #include "symbols.h"
+#include "table_index.h"
 #include "test_support.h"
 
 namespace {
@@ -139,6 +140,128 @@ TEST(KeywordIndex, EntriesPastAnEmptyOneAreNotFound) {
   EXPECT_EQ(srch_rw(t), 0);
   t.token = "print";
   EXPECT_EQ(srch_rw(t), 1);
+}
+
+// srch_name answers as srch_rw, then srch_symb, answer: the keyword first,
+// the symbol only when no keyword is spelled so in any letter case.
+NameMeaning scan_name(const Translator& t, const std::string& name, bool one_shot) {
+  if (int kw = scan_keywords(t, name)) return {kw, 0};
+  return {0, scan_symbols(t, name, one_shot)};
+}
+
+// Names of symbols and keywords that meet: "N5" is both, "n5" only a
+// keyword's other spelling, "Absent" neither.
+std::vector<std::string> mixed_names() {
+  std::vector<std::string> names;
+  for (int n = 0; n < 97; n += 3) {
+    names.push_back(pool_name(n));
+    names.push_back(case_variant(pool_name(n), 1));
+  }
+  names.push_back("Absent");
+  names.push_back("KEY3");
+  names.push_back("key3");
+  return names;
+}
+
+void expect_name_lookups_match(Translator& t) {
+  for (const std::string& name : mixed_names()) {
+    for (const char* current : kScopes) {
+      t.ThisProc = current;
+      t.token = name;
+      t.SrchProc = 0;
+      NameMeaning want = scan_name(t, name, false);
+      NameMeaning got = srch_name(t);
+      ASSERT_EQ(got.keyword, want.keyword) << name << " in " << current;
+      ASSERT_EQ(got.symbol, want.symbol) << name << " in " << current;
+      for (const char* named : kScopes) {
+        t.ProcToSrch = named;
+        t.SrchProc = 1;
+        want = scan_name(t, name, true);
+        got = srch_name(t);
+        ASSERT_EQ(got.keyword, want.keyword) << name << " in " << current << ", procedure " << named;
+        ASSERT_EQ(got.symbol, want.symbol) << name << " in " << current << ", procedure " << named;
+        // A keyword leaves the one-shot scope to the next symbol.
+        EXPECT_EQ(t.SrchProc, want.keyword != 0 ? 1 : 0) << name;
+      }
+    }
+  }
+}
+
+TEST(NameLookup, AnswersAsTheKeywordThenTheSymbolScan) {
+  FakeConsole screen;
+  Translator t(screen);
+  for (int i = 1; i <= 20; ++i) add_keyword(t, i, case_variant("N" + std::to_string(i * 5), i));
+  add_keyword(t, 21, "KEY3");
+  for (int i = 1; i <= 399; ++i) {
+    add_entry(t, pool_name(i * 7), kScopes[(i / 5) % 3]);
+    if (i % 100 == 0 || i == 1) expect_name_lookups_match(t);  // the table grows between lookups
+  }
+  expect_name_lookups_match(t);
+  add_keyword(t, 22, "N7");  // a keyword appended after the lookups began
+  expect_name_lookups_match(t);
+}
+
+// Names of 8 bytes and fewer are compared as one word, longer ones by
+// their text: both, and names at the 8-byte edge, answer as the scans do.
+TEST(NameLookup, ShortAndLongNamesAroundEightBytes) {
+  FakeConsole screen;
+  Translator t(screen);
+  const char* names[] = {"ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNOPQRSTUVWXYZABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZABD",
+                         "abcdefgh", "A", "AB"};
+  add_keyword(t, 1, "ABCDEFGHIJ");
+  add_keyword(t, 2, "abcdefg");
+  for (int i = 0; i < 24; ++i) add_entry(t, names[i % 8], kScopes[i % 3]);
+  std::vector<std::string> probes(std::begin(names), std::end(names));
+  for (const char* extra : {"abcdefghij", "ABCDEFG", "ABCDEFGHIJK", "ABCDEFGHIJKLMNOPQRSTUVWXYZABE", "ABCDEFGX", "ABC"})
+    probes.push_back(extra);
+  for (const std::string& name : probes) {
+    for (const char* current : kScopes) {
+      t.ThisProc = current;
+      t.token = name;
+      t.SrchProc = 0;
+      NameMeaning want = scan_name(t, name, false);
+      NameMeaning got = srch_name(t);
+      EXPECT_EQ(got.keyword, want.keyword) << name << " in " << current;
+      EXPECT_EQ(got.symbol, want.symbol) << name << " in " << current;
+    }
+  }
+}
+
+TEST(NameLookup, FollowsThisProcWhereverItIsWritten) {
+  FakeConsole screen;
+  Translator t(screen);
+  add_entry(t, "X", "Main");
+  add_entry(t, "X", "P1");
+  add_entry(t, "Y", "P1");
+  const struct {
+    const char* scope;
+    const char* name;
+    int16_t entry;
+  } steps[] = {{"Main", "X", 1}, {"P1", "X", 2}, {"P1", "Y", 3}, {"Main", "Y", 0},
+               {"P2", "X", 1},   {"P2", "Y", 0}, {"P1", "X", 2}, {"Main", "X", 1}};
+  for (const auto& step : steps) {
+    t.ThisProc = step.scope;
+    t.token = step.name;
+    EXPECT_EQ(srch_name(t).symbol, step.entry) << step.name << " in " << step.scope;
+  }
+}
+
+TEST(NameLookup, NamesDifferingInCase) {
+  FakeConsole screen;
+  Translator t(screen);
+  add_keyword(t, 1, "PRINT");
+  add_entry(t, "Count", "Main");
+  add_entry(t, "print", "Main");  // the keyword wins in any letter case
+  for (const char* name : {"print", "PRINT", "Print"}) {
+    t.token = name;
+    EXPECT_EQ(srch_name(t).keyword, 1) << name;
+  }
+  t.token = "Count";
+  EXPECT_EQ(srch_name(t).symbol, 1);
+  t.token = "COUNT";
+  NameMeaning none = srch_name(t);
+  EXPECT_EQ(none.keyword, 0);
+  EXPECT_EQ(none.symbol, 0);
 }
 
 }  // namespace
