@@ -143,7 +143,7 @@ inline void take_program_line(Translator& t) {
   t.line.fill_with([&](char* field) { return taken = in.take_line_into(field, kMaxLine); });
   if (taken == 0) return get_long_line(t);
   ++t.source_line;
-  // The one character read ahead (step 5) is looked at where it stands.
+  // The one character read ahead is looked at where it stands.
   if (in.peek_or_lf() == '&') return join_to_line(t);
   t.line_first_physical = in.lines_read();
   t.token_start = Translator::kNoIndex;
