@@ -145,6 +145,10 @@ class OutStream {
     if (text_) return write_text(static_cast<const char*>(bytes), n);
     put(static_cast<const char*>(bytes), n);
   }
+  // As write, for a text that mostly ends in its only LF (a line): where
+  // it does, and the buffer has room, the text before the LF is copied in
+  // blocks while that is checked, and CR LF follows it.
+  void write_line(const char* bytes, std::size_t n);
   void puts(const char* s);
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Writes what is left and closes the file; false when a write or the close
@@ -192,6 +196,20 @@ inline void OutStream::put(const char* p, std::size_t n) {
     return;
   }
   put_in_parts(p, n);
+}
+
+inline void OutStream::write_line(const char* p, std::size_t n) {
+  std::size_t body = n - 1;  // before the LF
+  if (text_ && fd_ >= 0 && buffer_ && n > kLineBlock && n < kBufferSize - used_ && p[body] == '\n') {
+    char* to = buffer_.get() + used_;
+    if (copy_lf_free(to, reinterpret_cast<const unsigned char*>(p), body)) {
+      to[body] = '\r';
+      to[n] = '\n';
+      used_ += n + 1;
+      return;
+    }
+  }
+  write(p, n);  // what was copied is written over
 }
 
 // Installs the handlers that remove the outputs being written when SIGINT,

@@ -52,3 +52,38 @@ inline std::size_t find_lf(const unsigned char* from, std::size_t n) {
   }
   return n;
 }
+
+// Copies n bytes (n >= kLineBlock) from from to to, reading and writing
+// nothing past them; true when none of them is an LF. The plain form.
+inline bool copy_lf_free_plain(char* to, const unsigned char* from, std::size_t n) {
+  std::memcpy(to, from, n);
+  return std::memchr(from, '\n', n) == nullptr;
+}
+
+// As copy_lf_free_plain, in blocks (two a step, the last one overlapping
+// the one before), the comparisons gathered and looked at once at the end.
+inline bool copy_lf_free(char* to, const unsigned char* from, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i found = _mm_setzero_si128();
+  std::size_t at = 0;
+  for (; at + 2 * kLineBlock <= n; at += 2 * kLineBlock) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + kLineBlock));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + kLineBlock), b);
+    found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(b, lf)));
+  }
+  if (at + kLineBlock <= n) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), a);
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(a, lf));
+  }
+  __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - kLineBlock));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - kLineBlock), last);
+  found = _mm_or_si128(found, _mm_cmpeq_epi8(last, lf));
+  return _mm_movemask_epi8(found) == 0;
+#else
+  return copy_lf_free_plain(to, from, n);
+#endif
+}
