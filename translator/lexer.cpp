@@ -62,7 +62,7 @@ void copy_comment_to_listing(Translator& t, std::string_view text) {
   t.line.clear();
   bool cut = false;
   append_to_line(t, text, &cut);
-  t.lst_fp->write(t.line.c_str(), t.line.size());
+  t.lst_fp->write_line(t.line.c_str(), t.line.size());
 }
 
 // A next line beginning with '&' continues the current one: its text after

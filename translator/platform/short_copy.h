@@ -10,7 +10,7 @@ constexpr std::size_t kShortCopy = 16;
 // Copies n bytes, n at most kShortCopy, reading and writing none past them: two
 // overlapping words (or three single bytes), no loop and no call. Most
 // texts here are that short.
-inline void copy_short(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
   if (n >= 8) {
     uint64_t head, tail;
     std::memcpy(&head, from, 8);

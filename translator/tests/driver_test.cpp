@@ -188,6 +188,21 @@ TEST(Driver, SlashSCopiesCommentLinesReadInPass2) {
   EXPECT_EQ(lst.find("after end"), std::string::npos);
 }
 
+// Comment lines reach the listing byte for byte (a NUL, a CR not before the LF), also
+// where they fill the output's buffer many times over.
+TEST(Driver, SlashSCopiesEveryByteOfManyCommentLines) {
+  ProgDir dir;
+  std::string comments;
+  for (int i = 0; i < 3000; ++i)
+    comments += "' comment " + std::to_string(i) + std::string(1, '\0') + "\r" + std::string(static_cast<std::size_t>(i % 70) + 1, 'c') + "\n";
+  dir.write("PROG.TME", "#CODE\n#CODE\n" + comments + "#END\n");
+  auto r = run_kaldo(dir, {"PROG", "/s"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  std::string expected;
+  for (char c : comments) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_NE(dir.read("PROG.TXT").find(expected), std::string::npos);
+}
+
 TEST(Driver, OutputFileThatCannotBeCreatedIsError3) {
   ProgDir dir;
   dir.write("PROG.TME", kMinimal);

@@ -62,6 +62,29 @@ TEST(FindLf, StopsAtTheLimitAndIgnoresAnLfPastIt) {
   EXPECT_EQ(find_lf(p, 0), 0u);
 }
 
+// Both forms copy exactly n bytes and see an LF at any place; the bytes
+// around the copy are neither read as part of it nor written.
+TEST(CopyLfFree, BothFormsCopyExactlyAndSeeAnLfAnywhere) {
+  using Copy = bool (*)(char*, const unsigned char*, std::size_t);
+  for (Copy copy : {Copy{copy_lf_free}, Copy{copy_lf_free_plain}}) {
+    for (std::size_t n = kLineBlock; n <= 5 * kLineBlock + 1; ++n) {
+      for (std::size_t lf_at = 0; lf_at <= n; ++lf_at) {  // lf_at == n: none
+        std::vector<unsigned char> from(n + 2, 'a');
+        from[0] = '\n';  // before the text: not part of it
+        from[n + 1] = '\n';  // after it
+        for (std::size_t i = 1; i <= n; ++i) from[i] = static_cast<unsigned char>('a' + i % 26);
+        if (lf_at < n) from[1 + lf_at] = '\n';
+        std::string to(n + 2, '#');
+        bool free = copy(to.data() + 1, from.data() + 1, n);
+        EXPECT_EQ(free, lf_at == n) << "n " << n << " lf at " << lf_at;
+        EXPECT_EQ(to.substr(1, n), std::string(from.begin() + 1, from.begin() + 1 + static_cast<long>(n)));
+        EXPECT_EQ(to[0], '#');
+        EXPECT_EQ(to[n + 1], '#');
+      }
+    }
+  }
+}
+
 // ---- InStream: lines read with read_line and take_line_into ------------
 
 // Takes lines with take_line_into as get_line does, falling back to
@@ -198,11 +221,20 @@ std::string crlf(const std::string& text) {
 }
 
 // The file written by a text-mode stream given the pieces in turn.
-std::string written_in_text_mode(const std::vector<std::string>& pieces) {
+using WriteMember = void (OutStream::*)(const char*, std::size_t);
+
+void write_text(OutStream& out, const char* bytes, std::size_t n) { out.write(bytes, n); }
+
+std::string written_in_text_mode(const std::vector<std::string>& pieces, WriteMember write = nullptr) {
   kaldo_test::TempDir dir;
   std::string path = (dir.path / "OUT.TXT").string();
   auto out = OutStream::create(path, true);
-  for (const std::string& piece : pieces) out->write(piece.data(), piece.size());
+  for (const std::string& piece : pieces) {
+    if (write)
+      ((*out).*write)(piece.data(), piece.size());
+    else
+      write_text(*out, piece.data(), piece.size());
+  }
   EXPECT_TRUE(out->close());
   return kaldo_test::read_file(path);
 }
@@ -220,6 +252,13 @@ TEST_P(TextModeWrite, EveryLfBecomesCrLf) {
   std::string all;
   for (const std::string& piece : GetParam().pieces) all += piece;
   EXPECT_EQ(written_in_text_mode(GetParam().pieces), crlf(all));
+}
+
+// write_line is write for any text, lines or not.
+TEST_P(TextModeWrite, WriteLineGivesWhatWriteGives) {
+  std::string all;
+  for (const std::string& piece : GetParam().pieces) all += piece;
+  EXPECT_EQ(written_in_text_mode(GetParam().pieces, &OutStream::write_line), crlf(all));
 }
 
 std::string text_of(std::size_t n, std::size_t lf_every) {
@@ -248,6 +287,13 @@ std::vector<std::string> pieces_of_every_length() {
   return pieces;
 }
 
+// count lines of 0 .. most - 1 characters in turn, each ending in its only LF.
+std::vector<std::string> lines_of_lengths_up_to(std::size_t most, std::size_t count) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(text_of(i % most, 0) + "\n");
+  return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pieces, TextModeWrite,
     ::testing::Values(
@@ -260,7 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextWriteCase{"LargerThanTheBuffer", {text_of(3 * OutStream::kBufferSize + 5, 40)}},
         TextWriteCase{"ManyLinesPastTheBuffer",
                       std::vector<std::string>(7000, text_of(33, 33))},
-        TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))}),
+        TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))},
+        // Lines whose ends fall at every place before the buffer's end.
+        TextWriteCase{"LinesOfEveryLengthPastTheBuffer", lines_of_lengths_up_to(90, 3000)},
+        TextWriteCase{"LinesWithAnLfInsideOrACrBeforeTheirEnd",
+                      {std::string(40, 'e') + "\n" + std::string(9, 'f') + "\n", std::string(30, 'g') + "\r\n",
+                       std::string(20, 'h') + std::string(1, '\0') + std::string(20, 'i') + "\n"}}),
     kaldo_test::case_name<TextWriteCase>);
 
 TEST(BinaryWrite, EveryLengthArrivesAsItIs) {

@@ -108,6 +108,60 @@ TEST(ListingLine, EvenAtItsCapacityTheLineEndsInItsLineEnd) {
   EXPECT_EQ(listing.substr(listing.size() - 3), "x\r\n");
 }
 
+// Bytes of the source reach the listing line as they are: a NUL and a
+// CR stay, an LF inside the line is written as CR LF like its end.
+TEST(ListingLine, SourceBytesInsideTheLineAreWrittenAsTheyAre) {
+  struct Case {
+    std::string text, written;
+  };
+  const Case cases[] = {
+      {std::string("10 PRINT \"A\0B\"", 14), std::string("10 PRINT \"A\0B\"\r\n", 16)},
+      {"10 PRINT \"A\rB\" and more text", "10 PRINT \"A\rB\" and more text\r\n"},
+      {"10 PRINT \"A\nB\" and more text", "10 PRINT \"A\r\nB\" and more text\r\n"},
+      {"10 PRINT \"ENDING IN CR\"\r", "10 PRINT \"ENDING IN CR\"\r\r\n"},
+      {"20", "20\r\n"},
+      {"", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    Reports r;
+    genlist_s(r.t, c.text);
+    end_listing_line(r.t);
+    write_listing_line(r.t);
+    EXPECT_EQ(r.listing(), c.written);
+  }
+}
+
+// A string constant next to the line's limit is cut there, its LF kept.
+TEST(ListingLine, AStringConstantAtTheLimitIsCutBeforeTheLineEnd) {
+  for (std::size_t before : {kListingLineCapacity - 40, kListingLineCapacity - 20, kListingLineCapacity - 3}) {
+    Reports r;
+    genlist_s(r.t, std::string(static_cast<std::size_t>(before), 'x'));
+    genlist_s(r.t, "\"A STRING CONSTANT OF 30 BYTES\"");
+    end_listing_line(r.t);
+    write_listing_line(r.t);
+    std::string text = r.listing();
+    std::string line = std::string(static_cast<std::size_t>(before), 'x') + "\"A STRING CONSTANT OF 30 BYTES\"";
+    line.resize(std::min<std::size_t>(line.size(), kListingLineCapacity - 2));
+    EXPECT_EQ(text, line + "\r\n") << before;
+  }
+}
+
+// Many lines in a row: their ends fall at every place of the output's
+// buffer, which is written out as it fills.
+TEST(ListingLine, LinesAcrossTheOutputBufferArriveWhole) {
+  Reports r;
+  std::string expected;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = std::to_string(i * 10) + std::string(static_cast<std::size_t>(i % 61), 'k');
+    r.t.lst_buf.clear();
+    genlist_s(r.t, text);
+    end_listing_line(r.t);
+    write_listing_line(r.t);
+    expected += text + "\r\n";
+  }
+  EXPECT_EQ(r.listing(), expected);
+}
+
 TEST(SymbolDump, RowsExactlyAsStoredThenTheLegend) {
   Reports r;
   r.add("SPEED", 'F', "A", 0, "");
@@ -168,6 +222,27 @@ TEST(SymbolFile, RowsFillMissingNamesAndValues) {
             "00 MAXVOL               Main                 C     0 \"500\"               \n"
             "00 LOOP                 Main                 L   120 \"\"                  \n"
             "A0 TOTALE_LITRI_EROGATI_X Main                 V     0 \"\"                  \n");
+}
+
+// Values and names are written as their bytes: a NUL or a quote inside
+// stays; names longer than their column are written whole, negative line
+// numbers right-aligned as any other.
+TEST(SymbolFile, RowsKeepEveryByteOfTheirTexts) {
+  Reports r;
+  kaldo_test::add_symbol(r.t, "NUL", 'S', "", 0, "");
+  r.t.us_tab[1].kval = std::string_view("\"A\0B\"", 5);
+  r.add("QUOTES", 'S', "", 0, "\"SAID \"\"NO\"\"\"");
+  r.add("A_NAME_OF_TWENTY_NINE_LETTERS", 'V', "B1", -5, "", "A_PROCEDURE_OF_TWENTY_NINE_XX");
+  r.add("LOW", 'L', "", -12345, "\"A VALUE OF FORTY CHARACTERS, QUOTES IN\"");
+  r.add("TOP", 'L', "", 32767, "\"A VALUE OF 21 BYTES\"");
+  gensym(r.t, r.t.usymb_idx);
+  EXPECT_EQ(r.symbols(),
+            "5\n"
+            "00 NUL                  Main                 S     0 " + std::string("\"A\0B\"", 5) + "               \n"
+            "00 QUOTES               Main                 S     0 \"SAID \"\"NO\"\"\"       \n"
+            "B1 A_NAME_OF_TWENTY_NINE_LETTERS A_PROCEDURE_OF_TWENTY_NINE_XX V    -5 \"\"                  \n"
+            "00 LOW                  Main                 L -12345 \"A VALUE OF FORTY CHARACTERS, QUOTES IN\"\n"
+            "00 TOP                  Main                 L 32767 \"A VALUE OF 21 BYTES\"\n");
 }
 
 TEST(SymbolFile, CountBeyondTheTableStopsAtItsEnd) {
