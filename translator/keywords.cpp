@@ -15,7 +15,17 @@ constexpr std::size_t kLineBuffer = 512;  // a line holds at most 511 characters
 constexpr std::size_t kMaxField = 9;
 constexpr int kMaxKeywords = kKeywordTableSize - 1;
 
-bool ends_field(char c) { return c == '\0' || c == '\n' || is_blank(c); }
+bool is_field_blank(char c) { return c == ' ' || c == '\t'; }  // is_blank, for a char
+
+// NUL, LF and the blanks end a field: one shift and test for the lot.
+constexpr uint64_t kFieldEnds =
+    uint64_t{1} << '\0' | uint64_t{1} << '\n' | uint64_t{1} << ' ' | uint64_t{1} << '\t';
+bool ends_field(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kFieldEnds >> code) & 1) != 0;
+}
+
+bool is_decimal(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -39,7 +49,7 @@ bool parse_number(std::string_view field, uint16_t* value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-  for (; i < field.size() && is_digit(field[i]); ++i, any = true)
+  for (; i < field.size() && is_decimal(field[i]); ++i, any = true)
     v = (v * 10 + static_cast<uint32_t>(field[i] - '0')) & 0xFFFF;
   if (negative) v = (0x10000 - v) & 0xFFFF;
   *value = static_cast<uint16_t>(v);
@@ -48,7 +58,7 @@ bool parse_number(std::string_view field, uint16_t* value) {
 
 bool is_ignored_line(const char* line) {
   char first = line[0];
-  return first == ';' || first == '\n' || first == '\0' || is_blank(first);
+  return first == ';' || ends_field(first);
 }
 
 char fold_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -82,8 +92,17 @@ bool load_keyword_line(Translator& t, const char* line, tab1& entry) {
 }  // namespace
 
 int16_t konst(Translator& t, const char*& pointer) {
-  while (is_blank(*pointer)) ++pointer;
+  while (is_field_blank(*pointer)) ++pointer;
   const char* start = pointer;
+  // The usual field, decimal digits alone, in one pass; the sum mod 2^16
+  // is the one that keeping the low 16 bits at each step gives.
+  uint32_t digits_value = 0;
+  const char* p = start;
+  while (is_decimal(*p)) digits_value = digits_value * 10 + static_cast<uint32_t>(*p++ - '0');
+  if (p != start && static_cast<std::size_t>(p - start) <= kMaxField && ends_field(*p)) {
+    pointer = p;
+    return static_cast<int16_t>(static_cast<uint16_t>(digits_value & 0xFFFF));
+  }
   while (!ends_field(*pointer)) ++pointer;
   std::string_view field(start, static_cast<std::size_t>(pointer - start));
   uint16_t value = 0;

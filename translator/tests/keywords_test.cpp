@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"65535\n", -1, 0, 5},     // kept to 16 bits
         FieldCase{"123456789\n", -13035, 0, 9},  // nine characters: 0x75BCD15
         FieldCase{"1234567890\n", 0, 1, 10},  // ten characters: refused whole
+        FieldCase{"999999999 1\n", -13825, 0, 9},  // the largest nine digits, kept to 16 bits
+        FieldCase{"99999999999999999999\n", 0, 1, 20},  // past 32 bits too: refused whole
+        FieldCase{"0065536\t", 0, 0, 7},
+        FieldCase{"42", 42, 0, 2},                // the end of the text ends it
         FieldCase{"H\n", 0, 1, 1},
         FieldCase{"-\n", 0, 1, 1},
         FieldCase{"X12\n", 0, 1, 3},
