@@ -120,27 +120,9 @@ int last_entry(int n) { return n < kSymbolTableSize ? n : kSymbolTableSize - 1; 
 
 }  // namespace
 
-void genlist_c(Translator& t, char ch) {
-  if (t.list == 0) return;
-  // The LF must still fit; the line cannot come this far (see listing.h).
-  if (t.lst_buf.size() + 1 >= decltype(t.lst_buf)::max_len) return;
-  t.lst_buf.push_back(ch);
-}
-
-// As genlist_c for each character, in one append.
-void genlist_s(Translator& t, std::string_view string) {
-  if (t.list == 0) return;
-  constexpr std::size_t kLimit = decltype(t.lst_buf)::max_len - 1;  // the LF must still fit
+void genlist_s_cut(Translator& t, std::string_view string) {
+  constexpr std::size_t kLimit = decltype(t.lst_buf)::max_len - 1;
   std::size_t used = t.lst_buf.size();
-  if (string.size() <= kShortCopy && used + kShortCopy <= kLimit) return t.lst_buf.append_fitting(string);
-  if (string.size() <= 2 * kShortCopy && used + 2 * kShortCopy <= kLimit) {  // two copies that overlap
-    return t.lst_buf.append_filled([&](char* end, std::size_t) {
-      std::size_t n = string.size();
-      std::memcpy(end, string.data(), kShortCopy);
-      std::memcpy(end + n - kShortCopy, string.data() + n - kShortCopy, kShortCopy);
-      return n;
-    });
-  }
   std::size_t room = used < kLimit ? kLimit - used : 0;
   t.lst_buf.append(string.substr(0, room));
 }
@@ -182,10 +164,6 @@ void genlist_i(Translator& t, uint16_t word) {
   char* end = digits + sizeof digits;
   char* begin = decimal_digits(word, end);
   genlist_s(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
-}
-
-void end_listing_line(Translator& t) {
-  if (t.list == 1) t.lst_buf.push_back('\n');
 }
 
 void write_listing_line(Translator& t) {

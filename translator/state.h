@@ -13,7 +13,7 @@
 #include "directive_names.h"
 #include "fixed_text.h"
 #include "keywords.h"
-#include "listing.h"
+#include "listing_line.h"
 #include "table_index.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -65,6 +65,13 @@ inline bool copy_lf_free_plain(char* to, const unsigned char* from, std::size_t 
 inline bool copy_lf_free(char* to, const unsigned char* from, std::size_t n) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
+  if (n <= 2 * kLineBlock) {  // the usual line: two blocks, the second one overlapping
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - kLineBlock));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - kLineBlock), b);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(b, lf))) == 0;
+  }
   __m128i found = _mm_setzero_si128();
   std::size_t at = 0;
   for (; at + 2 * kLineBlock <= n; at += 2 * kLineBlock) {
