@@ -8,7 +8,7 @@
 #include "listing_line.h"
 #include "state.h"
 
-
+// Appends one character to the listing line.
 inline void genlist_c(Translator& t, char ch) {
   if (t.list == 0) return;
   // The LF must still fit; the line cannot come this far (see listing_line.h).
