@@ -24,8 +24,8 @@ inline void genlist_s(Translator& t, std::string_view string) {
   if (t.list == 0) return;
   constexpr std::size_t kLimit = decltype(t.lst_buf)::max_len - 1;  // the LF must still fit
   std::size_t used = t.lst_buf.size();
-  if (string.size() <= kShortCopy && used + kShortCopy <= kLimit) return t.lst_buf.append_fitting(string);
-  if (string.size() <= 2 * kShortCopy && used + 2 * kShortCopy <= kLimit) {  // two copies that overlap
+  if (string.size() <= kShortCopy && used <= kLimit - kShortCopy) return t.lst_buf.append_fitting(string);
+  if (string.size() <= 2 * kShortCopy && used <= kLimit - 2 * kShortCopy) {  // two copies that overlap
     return t.lst_buf.append_filled([&](char* end, std::size_t) {
       std::size_t n = string.size();
       std::memcpy(end, string.data(), kShortCopy);
