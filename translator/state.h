@@ -171,4 +171,9 @@ struct Translator {
     uint8_t begin = 0;  // the digits are text[begin .. 8)
     char text[8] = {};
   } listed_line;
+
+  // Token path (symbols.cpp): per name number, what an identifier spelled so
+  // means wherever it stands: > 0 its keyword, < 0 minus its only symbol
+  // entry's number when every entry is in Main, 0: the scope decides.
+  std::array<int16_t, NameLookup::kMaxNames> name_answer;
 };
