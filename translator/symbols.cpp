@@ -87,7 +87,7 @@ std::size_t exact_slot(const Translator& t, std::string_view name, uint32_t hash
 }
 
 // The number of the name in token, or 0.
-int16_t token_name_number(const Translator& t) {
+[[gnu::always_inline]] inline int16_t token_name_number(const Translator& t) {
   std::string_view token = t.token.view();
   if (token.size() > kWordName) return t.names.index.slots[exact_slot(t, token, name_hash(token))];
   uint64_t word = name_word_at(token.data(), token.size());
