@@ -302,52 +302,64 @@ std::string_view value_text(Translator& t, const tab2& e, bool* closed) {
   }
 }
 
+// Where the bytes at p stand from the start of the state record.
+uint32_t offset_in(const Translator& t, const char* p) {
+  return static_cast<uint32_t>(p - reinterpret_cast<const char*>(&t));
+}
+
 // What emit_symbol_slowly puts in the line, as one text of the entry where
 // it is one: a variable's Tsym, a constant's value, a string constant's
 // value with its quotes (the opening quote is kval's first character).
-SymbolText symbol_text(const tab2& e) {
-  SymbolText text{};
+void make_symbol_text(const Translator& t, const tab2& e, SymbolText& text) {
   text.kind = SymbolText::kOther;
   if ((e.typ == 'L' || e.typ == 'P') && e.line >= 0) {  // the same digits in the record and the listing
     char* end = text.digits + sizeof text.digits;
     char* begin = decimal_digits(static_cast<uint16_t>(e.line), end);
-    text.kind = SymbolText::kDigits;
-    text.from = static_cast<uint8_t>(begin - text.digits);
+    text.kind = SymbolText::kPlain;
+    text.at = offset_in(t, begin);
     text.size = static_cast<uint8_t>(end - begin);
-    return text;
+    return;
   }
   if (e.typ == 'V' || e.typ == 'F') {
-    text.kind = SymbolText::kFromTsym;
+    text.kind = SymbolText::kPlain;
+    text.at = offset_in(t, e.Tsym.c_str());
     text.size = static_cast<uint8_t>(e.Tsym.size());
-    return text;
+    return;
   }
-  if (e.typ != 'C' && e.typ != 'S') return text;
+  if (e.typ != 'C' && e.typ != 'S') return;
   std::string_view kval = e.kval.view();
-  if (e.typ == 'S' && (kval.empty() || kval[0] != '"')) return text;
+  if (e.typ == 'S' && (kval.empty() || kval[0] != '"')) return;
   std::size_t end = 1;
   while (end <= kValueScanEnd && end < kval.size() && kval[end] != '"') ++end;
   bool closed = end < kval.size() && kval[end] == '"';
-  text.kind = SymbolText::kFromKval;
-  text.faulty = !closed;
+  text.kind = closed ? SymbolText::kPlain : SymbolText::kFaulty;
   if (e.typ == 'C') {
-    text.from = 1;
+    text.at = offset_in(t, e.kval.c_str() + 1);
     text.size = static_cast<uint8_t>(end > 1 ? end - 1 : 0);
   } else {
+    text.at = offset_in(t, e.kval.c_str());
     text.size = static_cast<uint8_t>(closed ? end + 1 : end);
   }
-  return text;
+}
+
+std::string_view symbol_bytes(const Translator& t, const SymbolText& text) {
+  return std::string_view(reinterpret_cast<const char*>(&t) + text.at, text.size);
+}
+
+// An entry whose text is not worked out yet, is faulty or is not one text.
+[[gnu::noinline]] void emit_unusual_symbol(Translator& t, int16_t entry) {
+  const tab2& e = t.us_tab[entry];
+  SymbolText& text = t.names.texts[entry];
+  if (text.kind == SymbolText::kUnknown) make_symbol_text(t, e, text);
+  if (text.kind == SymbolText::kOther) return emit_symbol_slowly(t, e);
+  if (text.kind == SymbolText::kFaulty) error(t, kErrInternal);
+  emit_text(t, symbol_bytes(t, text));
 }
 
 void emit_symbol(Translator& t, int16_t entry) {
-  const tab2& e = t.us_tab[entry];
-  SymbolText& text = t.names.texts[entry];
-  if (text.kind == SymbolText::kUnknown) text = symbol_text(e);
-  if (text.kind == SymbolText::kOther) return emit_symbol_slowly(t, e);
-  if (text.faulty) error(t, kErrInternal);
-  const char* base = text.kind == SymbolText::kFromTsym ? e.Tsym.c_str()
-                     : text.kind == SymbolText::kFromKval ? e.kval.c_str()
-                                                          : text.digits;
-  emit_text(t, std::string_view(base + text.from, text.size));
+  const SymbolText& text = t.names.texts[entry];
+  if (text.kind != SymbolText::kPlain) return emit_unusual_symbol(t, entry);
+  emit_text(t, symbol_bytes(t, text));
 }
 
 void compile_identifier(Translator& t) {

@@ -31,15 +31,15 @@ struct tab2 {
 constexpr int kSymbolTableSize = 400;   // entry 0 unused
 constexpr int kObjBufSize = 130;
 
-// What a symbol entry puts in a line (line_compiler.cpp): `size` bytes from
-// `from` in its Tsym, its kval or the digits here, after the internal
-// error when `faulty`; kind 0: not worked out yet.
+// What a symbol entry puts in a line (line_compiler.cpp): `size` bytes at
+// `at` bytes from the start of the state record (in the entry's Tsym, its
+// kval or the digits here), after the internal error when kFaulty; kind 0:
+// not worked out yet.
 struct SymbolText {
-  enum Kind : uint8_t { kUnknown, kFromTsym, kFromKval, kDigits, kOther };
+  enum Kind : uint8_t { kUnknown, kPlain, kFaulty, kOther };
   Kind kind;
-  bool faulty;
-  uint8_t from;
   uint8_t size;
+  uint32_t at;
   char digits[6];  // a label's line number
 };
 
@@ -171,4 +171,9 @@ struct Translator {
     uint8_t begin = 0;  // the digits are text[begin .. 8)
     char text[8] = {};
   } listed_line;
+
+  // Token path (symbols.cpp): per name number, what an identifier spelled so
+  // means wherever it stands: > 0 its keyword, < 0 minus its only symbol
+  // entry's number when every entry is in Main, 0: the scope decides.
+  std::array<int16_t, NameLookup::kMaxNames> name_answer;
 };

@@ -87,7 +87,7 @@ std::size_t exact_slot(const Translator& t, std::string_view name, uint32_t hash
 }
 
 // The number of the name in token, or 0.
-int16_t token_name_number(const Translator& t) {
+[[gnu::always_inline]] inline int16_t token_name_number(const Translator& t) {
   std::string_view token = t.token.view();
   if (token.size() > kWordName) return t.names.index.slots[exact_slot(t, token, name_hash(token))];
   uint64_t word = name_word_at(token.data(), token.size());
@@ -150,6 +150,10 @@ int16_t enter_scope(Translator& t, int16_t entry) {
     names.only_main[n] = (names.symbol[n] == 0 || names.only_main[n]) && names.scope[e] == kMainNumber;
     names.symbol[n] = e;  // the newest stays
   }
+  for (int16_t n = 1; n <= names.names; ++n)
+    t.name_answer[n] = names.keyword[n] != 0 ? names.keyword[n]
+                       : names.only_main[n]  ? static_cast<int16_t>(-names.symbol[n])
+                                             : int16_t{0};
   names.texts.fill(SymbolText{});
   names.keyword_listing_size.fill(0);
   names.current_scope_name = t.ThisProc;
@@ -203,14 +207,13 @@ int16_t first_of_scope(const Translator& t, int16_t newest, int16_t scope) {
 
 NameMeaning srch_name(Translator& t) {
   if (!names_up_to_date(t)) build_names(t);
-  const NameLookup& names = t.names;
   int16_t n = token_name_number(t);
   if (n == 0) return unspelled_name(t);
-  if (names.keyword[n] != 0) return {names.keyword[n], 0};
-  if (t.SrchProc == 1 || !names.only_main[n]) return {0, symbol_in_scope(t, names.symbol[n])};
+  int16_t answer = t.name_answer[n];
+  if (answer > 0) return {answer, 0};
   // Found in Main, or else in Main after the procedure: the newest either way.
-  t.SrchProc = 0;
-  return {0, names.symbol[n]};
+  if (answer < 0 && t.SrchProc == 0) return {0, static_cast<int16_t>(-answer)};
+  return {0, symbol_in_scope(t, t.names.symbol[n])};
 }
 
 void add_symb(Translator& t) {
@@ -246,9 +249,29 @@ void add_symb(Translator& t) {
   }
 }
 
-int16_t srch_symb(Translator& t) { return srch_symb(t, name_hash(t.token.view())); }
+namespace {
+
+// srch_symb through the name index, which must be up to date.
+int16_t indexed_symbol(Translator& t) {
+  int16_t n = token_name_number(t);
+  int16_t newest = n != 0 ? t.names.symbol[n] : int16_t{0};
+  if (newest == 0) {
+    t.SrchProc = 0;
+    return 0;
+  }
+  if (t.SrchProc == 0 && t.names.only_main[n]) return newest;
+  return symbol_in_scope(t, newest);
+}
+
+}  // namespace
+
+int16_t srch_symb(Translator& t) {
+  if (names_up_to_date(t)) return indexed_symbol(t);
+  return srch_symb(t, name_hash(t.token.view()));
+}
 
 int16_t srch_symb(Translator& t, uint32_t token_hash) {
+  if (names_up_to_date(t)) return indexed_symbol(t);
   if (t.symbol_index.indexed != t.usymb_idx) update_symbol_index(t);  // pass 2 adds none
   int16_t newest = t.symbol_index.slots[name_slot(t, t.token.view(), token_hash)];
   bool one_shot = t.SrchProc == 1;

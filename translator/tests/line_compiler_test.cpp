@@ -630,4 +630,69 @@ INSTANTIATE_TEST_SUITE_P(
                          "10 GOSUB ;", "prevista costante"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Identifiers after the name index is built ------------------------
+
+// Every case's program begins with a keyword line, so that the names are
+// indexed by the time its own line (record 20) is compiled.
+struct IndexedNameCase {
+  const char* name;
+  std::string line;
+  Bytes tokens;              // of record 20; no record when empty and not listed
+  std::vector<int> errors;   // error numbers shown, in order
+};
+
+std::ostream& operator<<(std::ostream& os, const IndexedNameCase& c) { return os << c.name; }
+
+class IndexedName : public ::testing::TestWithParam<IndexedNameCase> {};
+
+// Names of 7 to 29 characters around the word of 8 bytes and the block of
+// 16; a constant of START's scope; a name cut at 29 characters.
+TEST_P(IndexedName, CompilesAsTheTablesSay) {
+  const IndexedNameCase& c = GetParam();
+  Pass2 p("PRINT\n" + c.line + "\n#END\n");
+  p.symbol("Eight888", 'V', "B0", 0, "");
+  p.symbol("Nine99999", 'V', "B1", 0, "");
+  p.symbol("Sixteen123456789", 'V', "B2", 0, "");
+  p.symbol("TwentyNine1234567890123456789", 'V', "B3", 0, "");
+  p.symbol("LIMIT", 'C', "", 0, "\"7\"", "START");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), c.errors) << p.screen.out;
+  std::vector<Bytes> records = p.first();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], record(10, {0x80}));
+  EXPECT_EQ(records[1], record(20, c.tokens));
+}
+
+const std::string kFar(500, ' ');  // past the last block that fits the line buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    NameLengths, IndexedName,
+    ::testing::Values(
+        IndexedNameCase{"EightAndNine", "PRINT Eight888 Nine99999", {0x80, 'B', '0', 'B', '1'}, {}},
+        IndexedNameCase{"SixteenAndTwentyNine", "Sixteen123456789=TwentyNine1234567890123456789",
+                        {'B', '2', 0xF5, 'B', '3'}, {}},
+        IndexedNameCase{"CutAtTwentyNine", "TwentyNine1234567890123456789XYZ", {'B', '3'}, {}},
+        IndexedNameCase{"ThirtyIsCutToo", "TwentyNine1234567890123456789X=A", {'B', '3', 0xF5, 'A', '0'}, {}},
+        IndexedNameCase{"OneShorterIsAnother", "Eight88 Nine9999 A", {'A', '0'}, {11, 11}},
+        IndexedNameCase{"OneLongerIsAnother", "Eight8889 Nine999999 A", {'A', '0'}, {11, 11}},
+        IndexedNameCase{"OtherLetterCase", "EIGHT888 nine99999 A", {'A', '0'}, {11, 11}},
+        IndexedNameCase{"EndsTheLine", "A=Nine99999", {'A', '0', 0xF5, 'B', '1'}, {}},
+        IndexedNameCase{"NearTheBufferEnd", kFar + "Nine99999", {'B', '1'}, {}},
+        IndexedNameCase{"FillsTheLastBlock", std::string(494, ' ') + "Sixteen123456789", {'B', '2'}, {}},
+        IndexedNameCase{"NumberOfAConstant", "A=_MAXVOL+_LOOP", {'A', '0', 0xF5, '_', 0xF4, 0x01, 0xE3, '_', 120, 0}, {}},
+        IndexedNameCase{"ConstantOfAnotherScope", "A=_LIMIT", {'A', '0', 0xF5}, {11}},
+        IndexedNameCase{"OneShotNumber", "A=#procedure START _LIMIT", {'A', '0', 0xF5, '_', 7, 0}, {}},
+        IndexedNameCase{"OneShotThenMain", "#procedure START _LIMIT _LIMIT", {'_', 7, 0}, {11}},
+        IndexedNameCase{"OneShotKeepsForTheSymbol", "#procedure START PRINT COUNT LIMIT",
+                        {0x80, 'A', '1'}, {11}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// #IF conditions read their names through the index as well.
+TEST(IndexedName, IfConditionsTakeTheConstantsValues) {
+  Pass2 p("PRINT\n#IF MAXVOL\nGOTO\n#ENDIF\n#IF K + _5\nGOSUB\n#ENDIF\n#IF MAXVOL - MAXVOL\nGOSUB\n#ENDIF\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{}) << p.screen.out;
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, {0x80}), record(20, {0x82}), record(30, {0x80})}));
+}
+
 }  // namespace

@@ -205,6 +205,33 @@ TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
   EXPECT_EQ(tab.t.SrchProc, 0);
 }
 
+// The same lookups once the name index of pass 2 is built (by srch_name),
+// through srch_symb and through srch_name: the index answers as the scans.
+TEST_P(ScopeLookup, TheNameIndexGivesTheSameEntry) {
+  for (bool by_name : {false, true}) {
+    Table tab;
+    tab.add('V', "X");
+    tab.add('V', "Y");
+    tab.add('V', "X");
+    tab.add('V', "X", "P");
+    tab.add('V', "Z", "P");
+    tab.add('P', "P", "P");
+    tab.add('V', "W", "Q");
+    tab.t.token = "Y";
+    ASSERT_EQ(srch_name(tab.t).symbol, 2);  // builds the index
+    const LookupCase& c = GetParam();
+    if (c.one_shot) {
+      tab.t.SrchProc = 1;
+      tab.t.ProcToSrch = c.one_shot;
+    }
+    tab.t.token = c.name;
+    tab.t.ThisProc = c.current;
+    int16_t found = by_name ? srch_name(tab.t).symbol : srch_symb(tab.t);
+    EXPECT_EQ(found, c.index) << (by_name ? "srch_name" : "srch_symb");
+    EXPECT_EQ(tab.t.SrchProc, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scopes, ScopeLookup,
     ::testing::Values(LookupCase{"X", "Main", nullptr, 3},   // the newer of two
