@@ -27,18 +27,9 @@ constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam.c_str()[0] == '#'; }
 
 // Short texts where the record and the listing line certainly have room
-// are copied here; the others go through the checks of genco_text and
-// genlist_s, which cut them at the limits.
+// are copied here; the others go through genco_text and genlist_s, which
+// cut them at the limits.
 constexpr std::size_t kListingRoomEnd = decltype(Translator::lst_buf)::max_len - 1;  // the LF must still fit
-
-// genlist_s, inline.
-void list_text(Translator& t, std::string_view text) {
-  if (t.list == 0) return;
-  if (text.size() <= kShortCopy && t.lst_buf.size() <= kListingRoomEnd - kShortCopy)
-    t.lst_buf.append_fitting(text);
-  else
-    genlist_s(t, text);
-}
 
 // genlist_c('_') and genlist_i for a number.
 void list_number(Translator& t, uint16_t number) {
@@ -47,7 +38,7 @@ void list_number(Translator& t, uint16_t number) {
   char* end = text + sizeof text;
   char* begin = decimal_digits(number, end);
   *--begin = '_';
-  list_text(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  genlist_s(t, std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
 // The digits of a line number, from those of the one before: lines mostly
@@ -93,7 +84,7 @@ constexpr std::size_t kFew = 8;  // copied a byte at a time
   if (n <= kFew && t.lst_buf.size() <= kListingRoomEnd - kFew)
     t.lst_buf.append_few(text.data(), n);
   else
-    list_text(t, text);
+    genlist_s(t, text);
 }
 
 // genco_c, inline.
@@ -253,7 +244,7 @@ void list_keyword(Translator& t, int kw) {
   char* text = t.names.keyword_listing[kw].data();
   uint8_t& size = t.names.keyword_listing_size[kw];
   if (size == 0) size = make_keyword_listing(t.rw_tab[kw], text);
-  list_text(t, std::string_view(text, size));
+  genlist_s(t, std::string_view(text, size));
 }
 
 void emit_keyword(Translator& t, int kw) {
@@ -472,7 +463,7 @@ int16_t comp_line(Translator& t) {
   t.obj_overflow = false;
   t.empty = 1;
   genco_i(t, static_cast<uint16_t>(t.line_c));
-  if (t.list != 0) list_text(t, line_number_text(t, static_cast<uint16_t>(t.line_c)));
+  if (t.list != 0) genlist_s(t, line_number_text(t, static_cast<uint16_t>(t.line_c)));
   t.obj_cc = 2;
   // A token the lexer refused (reported by it) leaves the one before in
   // place: it is passed over, not encoded a second time.

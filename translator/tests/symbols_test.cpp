@@ -187,8 +187,7 @@ class ScopeLookup : public ::testing::TestWithParam<LookupCase> {};
 
 // Entries: 1 X Main, 2 Y Main, 3 X Main (newer), 4 X in P, 5 Z in P, 6 P in P,
 // 7 W in Q.
-TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
-  Table tab;
+void add_scope_entries(Table& tab) {
   tab.add('V', "X");
   tab.add('V', "Y");
   tab.add('V', "X");
@@ -196,6 +195,11 @@ TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
   tab.add('V', "Z", "P");
   tab.add('P', "P", "P");
   tab.add('V', "W", "Q");
+}
+
+TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
+  Table tab;
+  add_scope_entries(tab);
   const LookupCase& c = GetParam();
   if (c.one_shot) {
     tab.t.SrchProc = 1;
@@ -210,13 +214,7 @@ TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
 TEST_P(ScopeLookup, TheNameIndexGivesTheSameEntry) {
   for (bool by_name : {false, true}) {
     Table tab;
-    tab.add('V', "X");
-    tab.add('V', "Y");
-    tab.add('V', "X");
-    tab.add('V', "X", "P");
-    tab.add('V', "Z", "P");
-    tab.add('P', "P", "P");
-    tab.add('V', "W", "Q");
+    add_scope_entries(tab);
     tab.t.token = "Y";
     ASSERT_EQ(srch_name(tab.t).symbol, 2);  // builds the index
     const LookupCase& c = GetParam();

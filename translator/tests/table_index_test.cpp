@@ -163,8 +163,8 @@ std::vector<std::string> mixed_names() {
   return names;
 }
 
-void expect_name_lookups_match(Translator& t) {
-  for (const std::string& name : mixed_names()) {
+void expect_name_lookups_match(Translator& t, const std::vector<std::string>& names = mixed_names()) {
+  for (const std::string& name : names) {
     for (const char* current : kScopes) {
       t.ThisProc = current;
       t.token = name;
@@ -214,17 +214,7 @@ TEST(NameLookup, ShortAndLongNamesAroundEightBytes) {
   std::vector<std::string> probes(std::begin(names), std::end(names));
   for (const char* extra : {"abcdefghij", "ABCDEFG", "ABCDEFGHIJK", "ABCDEFGHIJKLMNOPQRSTUVWXYZABE", "ABCDEFGX", "ABC"})
     probes.push_back(extra);
-  for (const std::string& name : probes) {
-    for (const char* current : kScopes) {
-      t.ThisProc = current;
-      t.token = name;
-      t.SrchProc = 0;
-      NameMeaning want = scan_name(t, name, false);
-      NameMeaning got = srch_name(t);
-      EXPECT_EQ(got.keyword, want.keyword) << name << " in " << current;
-      EXPECT_EQ(got.symbol, want.symbol) << name << " in " << current;
-    }
-  }
+  expect_name_lookups_match(t, probes);
 }
 
 TEST(NameLookup, FollowsThisProcWhereverItIsWritten) {
