@@ -60,6 +60,9 @@ struct NameLookup {
   std::array<int16_t, kMaxNames> keyword;  // 0: no keyword
   std::array<int16_t, kMaxNames> symbol;   // newest entry; 0: none
   std::array<bool, kMaxNames> only_main;   // every entry of the name is in Main
+  // What an identifier spelled so means wherever it stands: > 0 its keyword,
+  // < 0 minus its only symbol entry when every entry is in Main, 0: the scope decides.
+  std::array<int16_t, kMaxNames> answer;
   std::array<int16_t, kMaxNames> spelled;  // entry holding the name: > 0 symbol, < 0 keyword
   std::array<uint64_t, kMaxNames> word;    // a name of up to 8 bytes as a word (table_index.h)
   std::array<uint8_t, kMaxNames> length;
@@ -171,9 +174,4 @@ struct Translator {
     uint8_t begin = 0;  // the digits are text[begin .. 8)
     char text[8] = {};
   } listed_line;
-
-  // Token path (symbols.cpp): per name number, what an identifier spelled so
-  // means wherever it stands: > 0 its keyword, < 0 minus its only symbol
-  // entry's number when every entry is in Main, 0: the scope decides.
-  std::array<int16_t, NameLookup::kMaxNames> name_answer;
 };

@@ -151,7 +151,7 @@ int16_t enter_scope(Translator& t, int16_t entry) {
     names.symbol[n] = e;  // the newest stays
   }
   for (int16_t n = 1; n <= names.names; ++n)
-    t.name_answer[n] = names.keyword[n] != 0 ? names.keyword[n]
+    names.answer[n] = names.keyword[n] != 0 ? names.keyword[n]
                        : names.only_main[n]  ? static_cast<int16_t>(-names.symbol[n])
                                              : int16_t{0};
   names.texts.fill(SymbolText{});
@@ -209,7 +209,7 @@ NameMeaning srch_name(Translator& t) {
   if (!names_up_to_date(t)) build_names(t);
   int16_t n = token_name_number(t);
   if (n == 0) return unspelled_name(t);
-  int16_t answer = t.name_answer[n];
+  int16_t answer = t.names.answer[n];
   if (answer > 0) return {answer, 0};
   // Found in Main, or else in Main after the procedure: the newest either way.
   if (answer < 0 && t.SrchProc == 0) return {0, static_cast<int16_t>(-answer)};
