@@ -93,14 +93,11 @@ std::int16_t timed_out(const Terminal& terminal, const char* payload) {
   return reply.failed() ? -3 : terminal.out_of_step();
 }
 
-// A status reply carries four characters with bit 6 set (bits 0..4 are the
-// status), unlike every other reply of the command set.
+// A status reply carries exactly four characters, whatever their values
+// (bits 0..4 of each are the status): a reply of another length is the late
+// answer to another request.
 bool is_status_reply(const char* data) {
-  for (int i = 0; i < status_characters; ++i) {
-    const auto c = static_cast<unsigned char>(data[i]);
-    if (c < 0x40 || c > 0x7F) return false;
-  }
-  return true;
+  return strnlen(data, status_characters + 1) == status_characters;
 }
 
 bool is_volume_reply(const char* data) {
@@ -158,9 +155,11 @@ std::int16_t cmd_status(std::int16_t port, std::int16_t terminal, char* status_o
   return 0;
 }
 
-std::int16_t cmd_reset(std::int16_t port, std::int16_t terminal) {
+std::int16_t cmd_reset(std::int16_t port, std::int16_t terminal, bool* acknowledged) {
+  if (acknowledged != nullptr) *acknowledged = false;
   if (const std::int16_t bad = check_target(port, terminal)) return bad;
-  Terminal(port, terminal).send("T", 2);
+  const Reply reply = Terminal(port, terminal).send("T", 2);
+  if (acknowledged != nullptr) *acknowledged = reply.ack();
   return 0;
 }
 

@@ -14,7 +14,9 @@ void status_bit_text(const char* data, char* out);
 
 std::int16_t cmd_link_init(std::int16_t port, std::int16_t terminal, char* status_out);
 std::int16_t cmd_status(std::int16_t port, std::int16_t terminal, char* status_out);
-std::int16_t cmd_reset(std::int16_t port, std::int16_t terminal);
+// 0 whatever the terminal answers; acknowledged (when given) tells whether
+// it answered with an ACK.
+std::int16_t cmd_reset(std::int16_t port, std::int16_t terminal, bool* acknowledged = nullptr);
 // Sends at most the first 11 characters of clock_text, ending the text there.
 std::int16_t cmd_set_clock(std::int16_t port, std::int16_t terminal, char* clock_text);
 std::int16_t cmd_display_upper(std::int16_t port, std::int16_t terminal, const char* text);

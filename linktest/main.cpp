@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
   const auto trace = open_trace_from_env("LINKTEST_TRACE", problems);
   const LinkBinding bound(serial, clock, trace.get());
   ConsoleKeyWait keys;
-  return run_sequence(std::cout, keys);
+  return run_sequence(std::cout, keys, problems);
 }

@@ -164,7 +164,8 @@ void pump_two(Screen& screen) {
   screen.pause();
 }
 
-void closing(Screen& screen) {
+// Whether the terminal acknowledged the reset.
+bool closing(Screen& screen) {
   screen.print("\nMessaggio fine prova al Marbolin ***");
   last_result = cmd_display_upper(port, terminal, "Fine prova Marbolin!");
   if (last_result != 0) screen.error_line();
@@ -173,10 +174,12 @@ void closing(Screen& screen) {
   screen.pause();
 
   screen.print("\nReset terminale ******************");
-  last_result = cmd_reset(port, terminal);
+  bool reset_acknowledged = false;
+  last_result = cmd_reset(port, terminal, &reset_acknowledged);
   screen.print("\nReset terminale OK");
   screen.print("\nFine programma per provare collegamento MARBOLIN");
   screen.print("\n**************************************************");
+  return reset_acknowledged;
 }
 
 }  // namespace
@@ -187,7 +190,7 @@ void descramble_track(char* data, const char* key) {
     data[i] = static_cast<char>(data[i] ^ (key[i] & 7));
 }
 
-int run_sequence(std::ostream& out, KeyWait& keys) {
+int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems) {
   clear_buffers();
   Screen screen(out, keys);
   screen.print("\nPremi un tasto per partire !");
@@ -209,6 +212,9 @@ int run_sequence(std::ostream& out, KeyWait& keys) {
   keyboard(screen);
   pump_one(screen);
   pump_two(screen);
-  closing(screen);
+  if (!closing(screen)) {
+    problems << "linktest: the terminal did not acknowledge the reset\n" << std::flush;
+    return exit_step_failed;
+  }
   return screen.errors_shown() ? exit_step_failed : exit_all_ok;
 }

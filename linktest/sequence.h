@@ -8,8 +8,10 @@
 
 // Runs the whole test; every text goes to out, flushed as soon as it is
 // written. Returns the exit code: 0 when every step succeeded, 1 when any
-// step printed "Errore di funzione" (a failed port set-up included).
-int run_sequence(std::ostream& out, KeyWait& keys);
+// step printed "Errore di funzione" (a failed port set-up included) or the
+// terminal did not acknowledge the reset, which the screen shows as done
+// and problems is told of.
+int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems);
 
 // The descrambling key of the card's track data: 37 decimal digits, one per
 // character position.

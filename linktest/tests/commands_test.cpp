@@ -131,9 +131,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"StatusUnanswered", status, {}, -3, {"V"}},
         Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, -3, {"V"}},
         Case{"StatusAnsweredWithTheLinkReply", status, {{"V", {link_ok}}}, -3, {"V"}},
-        Case{"StatusCharactersWithBit6Clear", status, {{"V", {"\x40\x41\x03\x5F"}}}, -3, {"V"}},
+        // Only bits 0..4 are the status: the others may be anything, an ETX
+        // among the first bytes of a frame included.
+        Case{"StatusCharactersNotOffsetBy0x40", status, {{"V", {"\x03\x41\x42\x1F"}}}, 0, {"V"},
+             "11000100000100011111"},
+        Case{"StatusEndingInAnEtx", status, {{"V", {"\x41\x42\x43\x03"}}}, 0, {"V"},
+             "10000010001100011000"},
+        Case{"StatusCharactersWithBit6Clear", status, {{"V", {"\x40\x41\x03\x5F"}}}, 0, {"V"},
+             "00000100001100011111"},
         Case{"StatusCharactersUpTo0x7F", status, {{"V", {"\x7F\x60\x40\x41"}}}, 0, {"V"},
-             "11111000000000010000"}),
+             "11111000000000010000"},
+        Case{"LinkStatusNotOffsetBy0x40", link_init, {{"Z", {link_ok}}, {"V", {"\x03\x41\x42\x1F"}}},
+             0, {"Z", "V"}, "11000100000100011111"},
+        // Not four characters: the late reply to another request.
+        Case{"StatusAnsweredWithAVolume", status, {{"V", {"54321"}}}, -3, {"V"}},
+        Case{"StatusOfFiveCharacters", status, {{"V", {"\x40\x41\x43\x5F\x40"}}}, -3, {"V"}},
+        Case{"LinkStatusAnsweredWithAVolume", link_init, {{"Z", {link_ok}}, {"V", {"54321"}}}, -3,
+             {"Z", "V"}},
+        Case{"StatusAnsweredWithAPumpStatus", status, {{"V", {"("}}}, -3, {"V"}}),
     name_of);
 
 auto reset = [](char*) { return cmd_reset(1, 1); };
@@ -172,6 +187,75 @@ INSTANTIATE_TEST_SUITE_P(
              {"Q*Display inferiore *"}},
         Case{"LowerUnanswered", lower("OK"), {}, -3, {"QOK"}}),
     name_of);
+
+// A request answered with a reply it cannot have (the late answer to an
+// earlier request), and another late reply 250 ms behind it. The command
+// fails, the line counts as answering late, and the next request goes out
+// only once the line has been quiet for 300 ms: it gets its own answer, not
+// the late one.
+struct OutOfStepCase {
+  const char* name;
+  std::function<std::int16_t()> run;
+  Script script;       // the requests answered as they should be
+  std::string struck;  // the request answered out of step
+  std::string reply;   // what it is answered with
+};
+
+void PrintTo(const OutOfStepCase& c, std::ostream* os) { *os << c.name; }
+
+class OutOfStepReply : public CommandsTest, public ::testing::WithParamInterface<OutOfStepCase> {};
+
+TEST_P(OutOfStepReply, MarksTheLineLateAndWaitsForQuietBeforeTheNextRequest) {
+  const OutOfStepCase& c = GetParam();
+  Script script = c.script;
+  const std::string all_clear = "\x40\x40\x40\x40";
+  script["V"] = {all_clear};
+  script[c.struck] = {c.reply};
+  if (c.struck == "V") script["V"].push_back(all_clear);
+  terminal.answer_all(script);
+  const std::string late_status = reply_frame('1', "\x5F\x5F\x5F\x5F");
+  std::int32_t struck_at = -1, status_at = -1;
+  const auto scripted = line.on_request;
+  line.on_request = [&](const std::string& frame) {
+    scripted(frame);
+    if (terminal.requests.back() == c.struck && struck_at < 0) {
+      struck_at = clock.now;
+      line.queue(late_status, 250);
+    }
+    if (terminal.requests.back() == "V") status_at = clock.now;
+  };
+  EXPECT_EQ(c.run(), -3);
+  EXPECT_TRUE(link_state().late_replies_seen);
+  EXPECT_EQ(terminal.requests.back(), c.struck);
+  EXPECT_TRUE(line.incoming.empty()) << "the late reply is still on the line";
+
+  char bits[21] = "";
+  EXPECT_EQ(cmd_status(1, 1, bits), 0);
+  EXPECT_STREQ(bits, "00000000000000000000");
+  // The reply, 250 ms to the late one, and 300 ms of quiet after it.
+  EXPECT_GE(status_at - struck_at, 250 + 300);
+}
+
+const Script clock_acked = {{"X0112310193", {ack}}, {"Y", {ack}}};
+auto run_clock = [] {
+  char clock_text[20] = "0112310193";
+  return cmd_set_clock(1, 1, clock_text);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    AckRequired, OutOfStepReply,
+    ::testing::Values(
+        OutOfStepCase{"UpperDisplay", [] { return cmd_display_upper(1, 1, "x"); }, {}, "Px", "54321"},
+        OutOfStepCase{"LowerDisplay", [] { return cmd_display_lower(1, 1, "x"); }, {}, "Qx",
+                      "\x40\x41\x43\x5F"},
+        OutOfStepCase{"ClockFirstRequest", run_clock, clock_acked, "X0112310193", "\x11" "0"},
+        OutOfStepCase{"ClockSecondRequest", run_clock, clock_acked, "Y", "("},
+        OutOfStepCase{"StatusGivenAVolume", [] {
+                        static char bits[21];
+                        return cmd_status(1, 1, bits);
+                      }, {}, "V",
+                      "54321"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 auto card = [](char* out) { return cmd_read_card(1, 1, 2, out); };
 auto keys = [](std::int16_t length) {

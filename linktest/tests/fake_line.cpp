@@ -75,6 +75,7 @@ void FakeLine::status(Regs& out) {
   out.ah |= 0x01;
   if (next.overrun) {
     out.ah |= 0x02;
+    ++overruns_shown;
     if (overrun_clears_on_status) next.overrun = false;
   }
 }

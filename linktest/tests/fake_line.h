@@ -67,6 +67,7 @@ class FakeLine final : public Int14 {
   std::vector<Regs> inits;
   long calls = 0;
   int sends = 0;  // characters function 1 was given
+  int overruns_shown = 0;  // status calls that showed an overrun
   int count(char function) const;
 
  private:

@@ -209,6 +209,18 @@ TEST_F(FramesTest, OverrunWhileWaitingIsNoReply) {
   EXPECT_EQ(transact("V"), -3);
 }
 
+// Within a reply, on a device whose status call clears the overrun it shows.
+TEST_F(FramesTest, OverrunShownOnceWithinAReplyIsNoReply) {
+  line.overrun_clears_on_status = true;
+  line.on_request = [this](const std::string&) {
+    line.queue("\x02\x31");
+    line.incoming.push_back({'\x06', 0, true, 3});
+    line.queue("\x30" "50\x03");
+  };
+  EXPECT_EQ(transact("V"), -3);
+  EXPECT_EQ(line.overruns_shown, 1);
+}
+
 TEST_F(FramesTest, FirstReplyByteIsAwaited300ms) {
   EXPECT_EQ(transact("V"), -3);
   const std::size_t after_etx = line.functions.rfind('1') + 1;

@@ -152,6 +152,27 @@ TEST_F(PortTest, OverrunIsTestedBeforeDataReadyInBothRegimes) {
   }
 }
 
+// A UART clears the overrun bit when its status is read: the one status call
+// that shows it is the only word of it, in either regime, however many polls
+// came before.
+TEST_F(PortTest, OverrunShownByOneStatusCallOnlyIsReported) {
+  line.overrun_clears_on_status = true;
+  for (bool first : {true, false}) {
+    for (int idle : {0, 7}) {
+      line.functions.clear();
+      line.overruns_shown = 0;
+      line.incoming.push_back({'A', 0, true, idle});
+      first_byte_pending = first;
+      char got = '-';
+      EXPECT_EQ(recv_byte(0, &got), -2) << (first ? "first" : "later") << " byte, " << idle;
+      EXPECT_EQ(line.overruns_shown, 1);
+      EXPECT_EQ(line.functions, std::string(static_cast<std::size_t>(idle) + 1, '3'));
+      EXPECT_EQ(got, '-');
+      line.incoming.clear();
+    }
+  }
+}
+
 TEST_F(PortTest, LineErrorOnReceiveStoresNothing) {
   line.incoming.push_back({'A', 0x04, false, 0});
   char got = '-';

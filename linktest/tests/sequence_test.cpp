@@ -57,7 +57,7 @@ class SequenceTest : public ::testing::Test {
     link_bind(line, clock);
   }
 
-  int run() { return run_sequence(out, keys); }
+  int run() { return run_sequence(out, keys, problems); }
 
   FakeClock clock;
   FakeLine line{clock};
@@ -65,6 +65,7 @@ class SequenceTest : public ::testing::Test {
   ScreenBuffer screen;
   std::ostream out{&screen};
   Keys keys{screen};
+  std::ostringstream problems;
 };
 
 const std::string status_reply = "\x40\x41\x43\x5F";
@@ -119,10 +120,7 @@ const char* const closing =
 
 const std::string pause = "\nPremi un tasto per continuare !";
 
-TEST_F(SequenceTest, CompleteSuccessfulSession) {
-  terminal.answer_all(working_terminal);
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(screen.shown,
+const std::string working_session_screen =
             std::string(opening) +
                 "\nFunzione OK"
                 "\nInizializzazione collegamento *************"
@@ -154,9 +152,58 @@ TEST_F(SequenceTest, CompleteSuccessfulSession) {
                 "\nFine erogazione pompa 2, 300 secondi timeout per fine erog **"
                 "\nFunzione OK"
                 "\nVolume erogato in centilitri:00250" + pause +
-                "\nMessaggio fine prova al Marbolin ***" + pause + closing);
+                "\nMessaggio fine prova al Marbolin ***" + pause + closing;
+
+TEST_F(SequenceTest, CompleteSuccessfulSession) {
+  terminal.answer_all(working_terminal);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(screen.shown, working_session_screen);
+  EXPECT_EQ(problems.str(), "");
   EXPECT_TRUE(terminal.malformed.empty());
 }
+
+// What comes back on the line after the reset request; nothing: silence.
+struct ResetCase {
+  const char* name;
+  std::optional<std::string> reply;
+};
+
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class ResetNotAcknowledged : public SequenceTest, public ::testing::WithParamInterface<ResetCase> {};
+
+// The screen says the reset is done, as ever; the exit code and standard
+// error say it was not.
+TEST_P(ResetNotAcknowledged, ScreenUnchangedExitCode1AndOneLineOnStandardError) {
+  Script script = working_terminal;
+  script.erase("T");
+  terminal.answer_all(script);
+  const auto scripted = line.on_request;
+  line.on_request = [&](const std::string& frame) {
+    scripted(frame);
+    if (terminal.requests.back() == "T" && GetParam().reply) line.queue(*GetParam().reply);
+  };
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(screen.shown, working_session_screen);
+  EXPECT_EQ(problems.str(), "linktest: the terminal did not acknowledge the reset\n");
+  EXPECT_EQ(terminal.requests.back(), "T");
+}
+
+// The acknowledgement with its checksum's low digit changed.
+std::string with_bad_checksum(std::string frame) {
+  frame[frame.size() - 3] ^= 0x01;
+  return frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ResetNotAcknowledged,
+    ::testing::Values(ResetCase{"Silence", std::nullopt},
+                      ResetCase{"BadChecksum", with_bad_checksum(reply_frame('1', ack))},
+                      ResetCase{"Garbage", std::string("\x7F\x15garbage\x03", 10)},
+                      ResetCase{"AnotherTerminal", reply_frame('2', ack)},
+                      ResetCase{"OtherReply", reply_frame('1', "\x15")},
+                      ResetCase{"HalfAFrame", std::string("\x02\x31\x06")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceTest, RequestsInTheirOrder) {
   terminal.answer_all(working_terminal);
@@ -208,6 +255,7 @@ TEST_F(SequenceTest, SilentTerminal) {
   EXPECT_EQ(std::count(terminal.requests.begin(), terminal.requests.end(), "Z"), 60);
   EXPECT_EQ(terminal.requests.back(), "T");
   EXPECT_EQ(keys.screen_at_wait.size(), 9u);
+  EXPECT_EQ(problems.str(), "linktest: the terminal did not acknowledge the reset\n");
 }
 
 TEST_F(SequenceTest, FailedPortInitialisationEndsTheProgram) {
@@ -216,6 +264,7 @@ TEST_F(SequenceTest, FailedPortInitialisationEndsTheProgram) {
   EXPECT_EQ(screen.shown, std::string(opening) + "\nErrore di funzione: -3");
   EXPECT_EQ(keys.screen_at_wait.size(), 1u);
   EXPECT_TRUE(terminal.requests.empty());
+  EXPECT_EQ(problems.str(), "");
 }
 
 // Bytes outside printable ASCII from the line reach the screen as \xNN.
