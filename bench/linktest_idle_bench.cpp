@@ -6,6 +6,9 @@
 //                  baud) that never has a card, some 60 requests a second;
 //   silent terminal: link initialisation sends its requests to a terminal
 //                  that never answers, each waiting out its 300 ms.
+//   silent session: the whole sequence against that terminal, timed: its 79
+//                  time-outs of 300 ms and the waits between them, against
+//                  a goal of a tenth over the time-outs.
 //
 // The processor time is read from /proc/PID/stat (clock ticks) and, where the
 // kernel offers it, /proc/PID/schedstat (nanoseconds); wake-ups are the
@@ -15,7 +18,8 @@
 // on a crowded machine every wake-up costs more, and the simulator's request
 // rate falls.
 //
-// Usage: linktest_idle_bench [--seconds N] [--linktest PATH] [--sim PATH] [card|silent]...
+// Usage: linktest_idle_bench [--seconds N] [--linktest PATH] [--sim PATH]
+//                            [card|silent|silent-session]...
 // (PATH: another build's program, to compare; by default this build's.)
 #include <unistd.h>
 
@@ -208,12 +212,43 @@ bool measure(const Scenario& scenario, std::chrono::seconds window, const Progra
   return true;
 }
 
+constexpr const char* silent_session = "silent-session";
+
+bool time_silent_session(const Programs& programs) {
+  ChildProcess sim({{programs.sim, "--silent"}, {}, std::nullopt, "/dev/null"});
+  const auto far_end = sim.read_line(5s);
+  if (!far_end) {
+    std::cerr << "marbolin-sim printed no line path\n";
+    return false;
+  }
+  const auto started = Clock::now();
+  bool complete = false;
+  {
+    ChildProcess linktest({{programs.linktest}, {"LINKTEST_COM1=" + *far_end}, "123456789", "/dev/null"});
+    linktest.read_all(120s, complete);
+    linktest.wait(5s);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  sim.wait(5s);
+  if (!complete) {
+    std::cerr << silent_session << ": linktest did not end within 120 s\n";
+    return false;
+  }
+  constexpr double timeouts_s = 79 * 0.3;
+  const double goal_s = timeouts_s * 1.1;
+  std::printf("%-26s %5.2f s  time-outs %.2f s  goal under %.2f s: %s\n", "silent session",
+              seconds, timeouts_s, goal_s, seconds < goal_s ? "met" : "NOT MET");
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::chrono::seconds window = 10s;
   Programs programs;
   std::vector<const Scenario*> chosen;
+  bool timed_session = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
@@ -228,7 +263,8 @@ int main(int argc, char** argv) {
       programs.sim = argv[++i];
       continue;
     }
-    bool known = false;
+    bool known = arg == silent_session;
+    if (known) timed_session = true;
     for (const Scenario& s : scenarios())
       if (arg == s.name) {
         chosen.push_back(&s);
@@ -236,13 +272,16 @@ int main(int argc, char** argv) {
       }
     if (!known || window.count() <= 0) {
       std::cerr << "usage: linktest_idle_bench [--seconds N] [--linktest PATH] [--sim PATH] "
-                   "[card|silent]...\n";
+                   "[card|silent|silent-session]...\n";
       return 2;
     }
   }
-  if (chosen.empty())
+  if (chosen.empty() && !timed_session) {
     for (const Scenario& s : scenarios()) chosen.push_back(&s);
+    timed_session = true;
+  }
   bool all_measured = true;
   for (const Scenario* s : chosen) all_measured = measure(*s, window, programs) && all_measured;
+  if (timed_session) all_measured = time_silent_session(programs) && all_measured;
   return all_measured ? 0 : 1;
 }

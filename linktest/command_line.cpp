@@ -45,8 +45,9 @@ Environment:
 
 Exit codes:
   0  every step succeeded
-  1  a step reported an error ("Errore di funzione"), or the port could not
-     be set up
+  1  a step reported an error ("Errore di funzione"), the port could not
+     be set up, or the terminal did not acknowledge the reset (the screen
+     shows the reset as done; standard error says it was not)
   2  a usage error; nothing was opened
 
 Options:

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "frame_codec.h"
+
 #ifndef MARBOLIN_SIM_VERSION
 #define MARBOLIN_SIM_VERSION "unknown"
 #endif
@@ -62,6 +64,34 @@ std::string text(std::string_view option, std::string_view value, std::size_t mi
   return std::string(value);
 }
 
+// The four characters of a status reply, each printable or written \xNN:
+// any 7-bit byte but NUL (linktest's checksum stops at it) and STX (it starts
+// a frame anew). An ETX is carried whole: it comes among a frame's first
+// seven bytes, which never end a frame.
+std::string status_characters(std::string_view option, std::string_view value) {
+  std::string bytes;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    unsigned byte = 0;
+    if (value.substr(i, 2) == "\\x" && i + 4 <= value.size()) {
+      const char* digits = value.data() + i + 2;
+      const auto [end, error] = std::from_chars(digits, digits + 2, byte, 16);
+      if (error == std::errc{} && end == digits + 2) {
+        bytes += static_cast<char>(byte);
+        i += 3;
+        continue;
+      }
+    }
+    bytes += value[i];
+  }
+  const bool carried = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte != 0 && byte <= 0x7F && c != STX;
+  });
+  if (bytes.size() != 4 || !carried)
+    bad_value(option, "4 characters, each printable or \\xNN (01 to 7F, not 02)", value);
+  return bytes;
+}
+
 char one_character(std::string_view option, std::string_view value) {
   if (value.size() != 1 || !printable(value)) bad_value(option, "one printable character", value);
   return value.front();
@@ -102,7 +132,7 @@ const std::vector<OptionSpec>& option_specs() {
          }},
         {"--no-pacing", false, [](Options& o, std::string_view) { o.pacing = false; }},
         {"--status", true,
-         [](Options& o, std::string_view v) { o.scenario.status = text("--status", v, 4, 4); }},
+         [](Options& o, std::string_view v) { o.scenario.status = status_characters("--status", v); }},
         {"--card", true,
          [](Options& o, std::string_view v) {
            o.scenario.track = text("--card", v, 1, max_reply_data);
@@ -225,7 +255,8 @@ Line:
 
 Scenario (N is a number of polls, or "never"):
   --status CCCC            the four characters of a status reply (default @@@@,
-                           every bit clear)
+                           every bit clear); \xNN writes any other 7-bit byte
+                           but 00 and 02 (STX), such as \x03 or \x1F
   --card TEXT              the card's track data (default
                            4999123456789012=25121010000000000000)
   --card-after N           the card arrives after N card polls (default 2)

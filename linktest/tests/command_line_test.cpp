@@ -46,7 +46,8 @@ TEST(CommandLineTexts, HelpNamesTheDeviceRuleTheVariablesAndTheExitCodes) {
   const std::string help = help_text();
   EXPECT_EQ(help.rfind(usage_text(), 0), 0u);
   for (const char* part : {"LINKTEST_COM1", "LINKTEST_TRACE", "/dev/ttyS0", "0  every step",
-                           "1  a step reported", "2  a usage error"})
+                           "1  a step reported", "did not acknowledge the reset",
+                           "2  a usage error"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(version_text().rfind("linktest ", 0), 0u);
 }

@@ -150,6 +150,7 @@ TEST(LinktestAgainstSim, CompleteSessionAtLinePace) {
   const Session s = run_session(good_terminal(), nine_keys);
   expect_clean_ends(s);
   EXPECT_EQ(s.screen, expected_good_session());
+  EXPECT_EQ(s.linktest_errors, "");
   expect_good_session_frames(s.sim_log);
   std::cout << "complete paced session: " << s.seconds << " s\n";
 }
@@ -171,11 +172,53 @@ TEST(LinktestAgainstSim, SilentTerminal) {
   EXPECT_EQ(count_lines_with(s.sim_log, " tx none [fault: silent]"),
             fixture_lines("silent_terminal.requests").size());
   EXPECT_EQ(count_lines_with(s.sim_log, " tx 02"), 0u);
-  // 79 time-outs of 300 ms, and at most a tenth more for the waits between them.
-  EXPECT_LE(s.seconds, 79 * 0.3 * 1.1);
+  // 79 time-outs of 300 ms and a short wait for quiet after each. Only a
+  // fault doubles that, whatever the machine's load; how close a run comes
+  // to the 300 ms is measured by linktest_idle_bench (silent-session).
+  EXPECT_LE(s.seconds, 2 * 79 * 0.3);
+  EXPECT_EQ(s.linktest_errors, "linktest: the terminal did not acknowledge the reset\n");
   std::cout << "silent terminal session: " << s.seconds << " s\n";
   RecordProperty("silent_terminal_seconds", std::to_string(s.seconds));
 }
+
+// A reset the terminal does not acknowledge: the screen is the good
+// session's, as ever; the exit code and one line on standard error say the
+// reset failed.
+class ResetNotAcknowledged : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ResetNotAcknowledged, ScreenUnchangedExitCode1AndOneLineOnStandardError) {
+  std::vector<std::string> args = good_terminal();
+  args.push_back("--no-pacing");
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  const Session s = run_session(args, nine_keys);
+  // A terminal that vanishes closes the line itself.
+  EXPECT_TRUE(s.screen_complete) << "linktest did not end in time";
+  EXPECT_TRUE(exited_with(s.linktest_status, 1)) << s.linktest_errors;
+  EXPECT_TRUE(exited_with_zero(s.sim_status));
+  EXPECT_EQ(s.screen, expected_good_session());
+  const std::string said = "linktest: the terminal did not acknowledge the reset";
+  EXPECT_EQ(count_lines_with(s.linktest_errors, said), 1u) << s.linktest_errors;
+  EXPECT_TRUE(s.linktest_errors.ends_with("\n" + said + "\n") ||
+              s.linktest_errors == said + "\n")
+      << s.linktest_errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ResetNotAcknowledged,
+    testing::Values(std::vector<std::string>{"--silent", "--fault-on", "T"},
+                    std::vector<std::string>{"--bad-checksum", "--fault-on", "T"},
+                    std::vector<std::string>{"--garbage", "--fault-on", "T"},
+                    std::vector<std::string>{"--cut-short", "--fault-on", "T"},
+                    std::vector<std::string>{"--vanish-on", "T"}),
+    [](const auto& info) {
+      std::string name;
+      for (const std::string& arg : info.param) {
+        if (arg.starts_with("--")) name += (name.empty() ? "" : "_") + arg.substr(2);
+      }
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
 
 // Every data line on the screen (status bits, track, keys, volume) is one the
 // good session shows: no step shows another request's data as its own.
@@ -345,9 +388,12 @@ TEST(OneCommand, FailedStepsGiveExitCode1AndTheLogGoesWhereAsked) {
   EXPECT_NE(run.screen.find("\nErrore di funzione: -3"), std::string::npos);
   EXPECT_TRUE(exited_with(run.status, 1));
   EXPECT_NE(read_file(log).find("the terminal has vanished"), std::string::npos);
-  // linktest's own standard error: the hang-up, said once.
+  // linktest's own standard error: the hang-up, said once, and the reset
+  // that was not acknowledged.
   EXPECT_EQ(count_lines_with(run.errors, "the line has hung up"), 1u) << run.errors;
-  EXPECT_EQ(lines_of(run.errors).size(), 1u) << run.errors;
+  EXPECT_EQ(lines_of(run.errors).size(), 2u) << run.errors;
+  EXPECT_TRUE(run.errors.ends_with("\nlinktest: the terminal did not acknowledge the reset\n"))
+      << run.errors;
   unlink(log.c_str());
 }
 
@@ -428,7 +474,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"first_link_inits_unanswered",
                   {"--silent", "--fault-on", "Z", "--fault-count", "5"},
                   {}},
-        FaultCase{"reset_unanswered", {"--silent", "--fault-on", "T"}, {}},
+        // Not a fault: status characters with bits 5 and 6 clear, an ETX
+        // among them, are the status as much as any.
+        FaultCase{"status_not_offset_by_0x40",
+                  {"--status", "\\x03\\x41\\x42\\x1F"},
+                  {{"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"},
+                   {"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"}}},
         FaultCase{"status_bad_checksum",
                   {"--bad-checksum", "--fault-on", "V"},
                   {{status_steps_ok, status_steps_failed}}},

@@ -69,6 +69,9 @@ const std::vector<Step>& steps() {
   return list;
 }
 
+// The reset's screen text is the same whether it failed or not.
+constexpr std::size_t reset_step = 12;
+
 // The good session's screen with the steps named (by index into steps())
 // failing.
 std::string screen_with_failures(const std::vector<std::size_t>& failing) {
@@ -178,8 +181,8 @@ std::vector<std::string> mid_command_faults(const char* fault) {
 }
 
 // Every step whose command met the fault: all but the status request, pump
-// 2's enabling, the closing messages, and the reset that never reports one.
-const std::vector<std::size_t> mid_command_failures = {0, 2, 3, 4, 5, 6, 7, 8, 10};
+// 2's enabling and the closing messages.
+const std::vector<std::size_t> mid_command_failures = {0, 2, 3, 4, 5, 6, 7, 8, 10, reset_step};
 
 class LinktestAgainstHostileTerminal : public testing::TestWithParam<HostileCase> {};
 
@@ -191,9 +194,13 @@ TEST_P(LinktestAgainstHostileTerminal, EveryStepEndsInTimeWithItsResult) {
 
   const std::string expected = screen_with_failures(c.failing);
   EXPECT_TRUE(run.complete) << "linktest did not end";
-  // A failed step shown on the screen makes the exit code 1.
+  // A failed step shown on the screen, or a failed reset, makes the exit code 1.
+  const bool failed_reset =
+      std::find(c.failing.begin(), c.failing.end(), reset_step) != c.failing.end();
   EXPECT_TRUE(exited_with(run.linktest_status,
-                          expected.find("Errore di funzione") != std::string::npos ? 1 : 0));
+                          failed_reset || expected.find("Errore di funzione") != std::string::npos
+                              ? 1
+                              : 0));
   EXPECT_TRUE(exited_with_zero(run.sim_status)) << run.sim_log;
   EXPECT_EQ(run.screen, expected);
 
@@ -232,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"vanish_in_pump_enable", vanish_on("!E"), from_step(7), 5},
         HostileCase{"vanish_in_delivery", vanish_on("!D"), from_step(8), 5},
         HostileCase{"vanish_in_pump2_enable", vanish_on("\"M"), from_step(9), 5},
-        HostileCase{"vanish_in_closing_messages", vanish_on("PFine prova"), {11, 12}, 5},
-        HostileCase{"vanish_at_reset", vanish_on("T"), {12}, 5}),
+        HostileCase{"vanish_in_closing_messages", vanish_on("PFine prova"), {11, reset_step}, 5},
+        HostileCase{"vanish_at_reset", vanish_on("T"), {reset_step}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

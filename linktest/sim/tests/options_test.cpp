@@ -56,6 +56,19 @@ TEST(Options, ScenarioAndFaults) {
   EXPECT_EQ(o.device, "/dev/ttyUSB0");
 }
 
+// Control characters of a status reply written \xNN; a backslash not
+// followed by x and two hex digits is itself.
+TEST(Options, StatusCharactersWrittenInHex) {
+  struct Case {
+    std::string_view given;
+    std::string status;
+  };
+  for (const Case& c : {Case{"\\x03\\x41\\x42\\x1F", "\x03\x41\x42\x1F"},
+                        Case{"AB\\x7f\\x01", "AB\x7F\x01"}, Case{"\\x03@@@", "\x03@@@"},
+                        Case{"\\xg@", "\\xg@"}, Case{"\\@@@", "\\@@@"}})
+    EXPECT_EQ(parse({"--status", c.given}).scenario.status, c.status) << c.given;
+}
+
 TEST(Options, HelpAndVersion) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"-h"}).help);
@@ -80,6 +93,8 @@ struct BadCase {
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string too_long(max_reply_data + 1, '1');
+const std::string status_expected =
+    "--status: expected 4 characters, each printable or \\xNN (01 to 7F, not 02), got ";
 
 class BadCommandLine : public testing::TestWithParam<BadCase> {};
 
@@ -99,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ValueMissing", {"--card"}, "--card needs a value"},
         BadCase{"ValueGivenToAFlag", {"--silent=yes"}, "--silent takes no value"},
         BadCase{"TwoDevices", {"/dev/a", "/dev/b"}, "more than one device given"},
-        BadCase{"StatusTooShort", {"--status", "@@@"}, "--status: expected 4 printable characters, got \"@@@\""},
+        BadCase{"StatusTooShort", {"--status", "@@@"}, status_expected + "\"@@@\""},
+        BadCase{"StatusTooLong", {"--status", "\\x41BCDE"}, status_expected + "\"\\x41BCDE\""},
+        BadCase{"StatusWithAnStx", {"--status", "@\\x02@@"}, status_expected + "\"@\\x02@@\""},
+        BadCase{"StatusWithANul", {"--status", "\\x00@@@"}, status_expected + "\"\\x00@@@\""},
+        BadCase{"StatusBeyond7Bits", {"--status", "@@@\\x80"}, status_expected + "\"@@@\\x80\""},
         BadCase{"CardEmpty", {"--card", ""}, "--card: expected 1 to 93 printable characters, got \"\""},
         BadCase{"CardTooLong", {"--card", too_long},
                 "--card: expected 1 to 93 printable characters, got \"" + too_long + "\""},
