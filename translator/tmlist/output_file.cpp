@@ -73,6 +73,31 @@ bool replace_file(const std::string& target, std::string_view text, const struct
   return false;
 }
 
+// Standard output or error when the file is the one they write to (as
+// /dev/stdout names it when standard output goes to a file), or -1: such a
+// file is written through the stream, where it stands, not replaced.
+int standard_stream_of(const struct stat& file) {
+  for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat info;
+    if (::fstat(stream, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == file.st_dev &&
+        info.st_ino == file.st_ino)
+      return stream;
+  }
+  return -1;
+}
+
+// Writes the text to an open FIFO or device, waiting for its reader as a
+// pipe's writer does; own: the descriptor is closed after.
+bool write_through(int fd, std::string_view text, bool own, std::string& reason) {
+  int flags = ::fcntl(fd, F_GETFL);
+  bool ok = flags >= 0 && (!(flags & O_NONBLOCK) || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) &&
+            write_all(fd, text);
+  int failure = errno;
+  if (own && ::close(fd) != 0 && ok) ok = false, failure = errno;
+  if (!ok) reason = std::strerror(failure);
+  return ok;
+}
+
 }  // namespace
 
 bool write_output(const std::string& path, std::string_view text, std::string& reason) {
@@ -89,15 +114,13 @@ bool write_output(const std::string& path, std::string_view text, std::string& r
     ::close(fd);
     return false;
   }
+  if (int stream = standard_stream_of(info); stream >= 0) {
+    ::close(fd);
+    return write_through(stream, text, false, reason);
+  }
   if (S_ISREG(info.st_mode)) {
     ::close(fd);
     return replace_file(real_path(path), text, &info, reason);
   }
-  // A reader is there: from now on the writes wait for it as a pipe's do.
-  int flags = ::fcntl(fd, F_GETFL);
-  bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && write_all(fd, text);
-  int failure = errno;
-  if (::close(fd) != 0 && ok) ok = false, failure = errno;
-  if (!ok) reason = std::strerror(failure);
-  return ok;
+  return write_through(fd, text, true, reason);
 }
