@@ -1,6 +1,7 @@
 // tmlist: lists a tokenized TREMIC program (.TMA, .TMX) as text and checks
 // the structure of its files.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,9 +10,12 @@
 #include "detokenizer.h"
 #include "input_file.h"
 #include "keywords.h"
+#include "output_file.h"
 #include "run_files.h"
 #include "platform/console.h"
 #include "program_check.h"
+#include "recovered_program.h"
+#include "report_check.h"
 #include "source_recovery.h"
 #include "set_check.h"
 #include "state.h"
@@ -149,19 +153,38 @@ bool check_set(const FileNames& f, const ProgramContents& first, const ProgramCo
   return !fault;
 }
 
-bool list_symbols(const std::string& file, const SymbolReport& symbols, bool print) {
+// The line of every gap between the records, as the recovery numbers them.
+std::vector<uint16_t> gap_lines_of(const FileNames& f, const std::string& first, const std::string& second) {
+  RecoveredProgram program;
+  std::vector<std::string> faults;  // read_program's, reported with the listing
+  program.add_file(first, f.tma, 10, faults);
+  if (!second.empty()) program.add_file(second, f.tmx, 18000, faults);
+  program.index_gaps();
+  return program.gap_lines();
+}
+
+// Lists the report with -s; its faults of form, then those that the rows
+// show against kaldo's rules and the program files. A line that only a lost
+// second page holds is left to the lost page's fault.
+bool list_symbols(const std::string& file, const SymbolReport& symbols, bool print,
+                  const std::vector<uint16_t>& gap_lines, const ProgramContents& first, bool second_empty) {
   if (print)
     for (const SymbolRow& row : symbols.rows) std::printf("%s\n", describe_symbol(row).c_str());
   for (const FileFault& f : symbols.faults) report(file, f);
-  return symbols.faults.empty();
+  bool sound = symbols.faults.empty();
+  for (const RowFault& f : check_report(symbols.rows, gap_lines, symbols.faults.empty()).faults) {
+    if (second_empty && only_a_second_page_holds(first, symbols.rows[f.row])) continue;
+    report(file, f.fault);
+    sound = false;
+  }
+  return sound;
 }
 
-bool write_source(const std::string& output, const std::string& text) {
-  if (output.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  std::FILE* f = std::fopen(output.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+bool write_source(const std::string& output, const std::string& text, std::string& reason) {
+  if (!output.empty()) return write_output(output, text, reason);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+  reason = std::strerror(errno);
+  return false;
 }
 
 // --source: the files that are there, the source written, what could not
@@ -176,9 +199,10 @@ int recover(const Translator& t, const FileNames& f, const std::string& output, 
   if (!second.empty()) files.tmx = second;
   if (have_symbols) files.sym = symbols;
   Recovery r = recover_source(t.rw_tab, files);
-  if (!write_source(output, r.source)) {
+  std::string reason;
+  if (!write_source(output, r.source, reason)) {
     std::fprintf(stderr, "tmlist: cannot write %s: %s\n", output.empty() ? "the source" : output.c_str(),
-                 std::strerror(errno));
+                 reason.c_str());
     return kUnreadable;
   }
   for (const std::string& problem : r.problems) std::fprintf(stderr, "%s\n", problem.c_str());
@@ -213,7 +237,8 @@ int run(const Options& opt) {
   sound &= list_program(*t, f.tma, page1);
   if (!second.empty()) sound &= list_program(*t, f.tmx, page2);
   sound &= check_set(f, page1, page2, table, second.empty());
-  if (have_symbols) sound &= list_symbols(f.sym, table, opt.symbols);
+  if (have_symbols)
+    sound &= list_symbols(f.sym, table, opt.symbols, gap_lines_of(f, first, second), page1, second.empty());
   return sound ? kSound : kFaulty;
 }
 
@@ -227,6 +252,9 @@ int finish(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit then fails with EFBIG and is reported,
+  // where the signal would end tmlist without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return finish(kSound);

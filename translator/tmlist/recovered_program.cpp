@@ -67,6 +67,12 @@ uint16_t RecoveredProgram::gap_line(int g) const {
   return static_cast<uint16_t>(seg.records.back().r->line + 10);
 }
 
+std::vector<uint16_t> RecoveredProgram::gap_lines() const {
+  std::vector<uint16_t> lines;
+  for (int g = 0; g < gap_count(); ++g) lines.push_back(gap_line(g));
+  return lines;
+}
+
 int RecoveredProgram::find_gap(int from, int line, bool record_only) const {
   for (int g = from < 0 ? 0 : from; g < gap_count(); ++g) {
     auto [s, i] = gaps_[static_cast<std::size_t>(g)];

@@ -49,6 +49,8 @@ class RecoveredProgram {
   int gap(std::size_t s, std::size_t i) const { return gap_base_[s] + static_cast<int>(i); }
   // The number that kaldo gives the line after the directives at gap g.
   uint16_t gap_line(int g) const;
+  // gap_line of every gap, in order.
+  std::vector<uint16_t> gap_lines() const;
   // The first gap from `from` on whose line is `line` (record_only: one
   // before a record, not after a segment's last); -1 when there is none.
   int find_gap(int from, int line, bool record_only) const;

@@ -25,14 +25,19 @@ std::optional<FileFault> different_runs(const ProgramContents& first, const Prog
                        first_file + " built " + first.time_text + ": files from different runs"};
 }
 
+bool only_a_second_page_holds(const ProgramContents& first, const SymbolRow& row) {
+  if (row.kind != 'L' && row.kind != 'P') return false;
+  // Lines past 32767 are written signed in the report.
+  unsigned line = static_cast<uint16_t>(row.line);
+  return line >= kSecondPageStart && line > first_page_end(first);
+}
+
 std::optional<FileFault> lost_second_page(const ProgramContents& first,
                                           const std::vector<SymbolRow>& rows,
                                           const std::string& symbol_file) {
   for (const SymbolRow& row : rows) {
-    if (row.kind != 'L' && row.kind != 'P') continue;
-    // Lines past 32767 are written signed in the report.
+    if (!only_a_second_page_holds(first, row)) continue;
     unsigned line = static_cast<uint16_t>(row.line);
-    if (line < kSecondPageStart || line <= first_page_end(first)) continue;
     std::string kind = row.kind == 'L' ? "label " : "procedure ";
     return FileFault{0, "empty, but " + symbol_file + " gives " + kind + row.name + " line " +
                             std::to_string(line) + " (row at offset " + std::to_string(row.offset) +

@@ -19,6 +19,10 @@ constexpr int64_t kSameRunSeconds = 2;
 std::optional<FileFault> different_runs(const ProgramContents& first, const ProgramContents& second,
                                         const std::string& first_file);
 
+// Whether a row names a label or procedure numbered from 18000 beyond the
+// first page's records: a line that only a second page holds.
+bool only_a_second_page_holds(const ProgramContents& first, const SymbolRow& row);
+
 // A fault of an empty (or absent) second page when the symbol report names
 // a label or procedure numbered from 18000 beyond the first page's records:
 // only a second page holds such a line.

@@ -11,6 +11,7 @@
 #include "lexer.h"
 #include "program_check.h"
 #include "recovered_program.h"
+#include "report_check.h"
 #include "source_symbols.h"
 #include "source_tokens.h"
 #include "state.h"
@@ -83,15 +84,6 @@ RecoveredSymbol symbol_of(char kind, const std::string& name, const std::string&
   s.name = name;
   s.scope = scope;
   return s;
-}
-
-// A value text that a declaration can give back whole: in quotes, with
-// no quote, newline or end-of-text byte between them, 40 characters at most.
-bool well_formed_value(const Decl& d) {
-  if (d.kind == 'F') return true;
-  std::string_view v = d.value;
-  if (v.size() < 2 || v.size() > 40 || v.front() != '"' || v.back() != '"') return false;
-  return v.substr(1, v.size() - 2).find_first_of(std::string("\"\n\x1A", 3)) == std::string_view::npos;
 }
 
 std::string constant_line(const Decl& d) {
@@ -196,21 +188,29 @@ class Recoverer {
 
   void plan_from_report(std::string& pre_code) {
     SymbolReport report = read_symbol_report(*files_.sym);
-    for (const FileFault& f : report.faults)
-      problems_.push_back(files_.sym_name + ": offset " + std::to_string(f.offset) + ": " + f.text);
+    for (const FileFault& f : report.faults) report_problem(f, "");
+    ReportCheck check = check_report(report.rows, program_.gap_lines(), report.faults.empty());
+    for (const RowFault& f : check.faults) report_problem(f.fault, check.left_out[f.row] ? ": left out" : "");
     name_rows(report.rows);
-    place_declarations();
+    place_declarations(check);
     symbols_ = std::make_unique<SymbolSet>(true);
     pre_code = pre_code_text(true);
     walk(true, nullptr);
     symbols_->index();
   }
 
-  void place_declarations() {
+  void report_problem(const FileFault& f, const char* outcome) {
+    problems_.push_back(files_.sym_name + ": offset " + std::to_string(f.offset) + ": " + f.text + outcome);
+  }
+
+  // Rows that the check leaves out are not declared; labels and procedures
+  // stand at the gaps it found for them.
+  void place_declarations(const ReportCheck& check) {
     int cursor = -1;
     std::vector<int> pending, hoisted;
     for (int k = 0; k < static_cast<int>(decls_.size()); ++k) {
       Decl& d = decls_[static_cast<std::size_t>(k)];
+      if (check.left_out[static_cast<std::size_t>(k)]) continue;
       switch (d.kind) {
         case 'V':
           pending.push_back(k);
@@ -218,21 +218,11 @@ class Recoverer {
         case 'F':
         case 'C':
         case 'S':
-          if (!well_formed_value(d)) {
-            problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name +
-                                " has a value text that no declaration gives back: left out");
-            break;
-          }
           hoisted.push_back(k);
           break;
         case 'L':
         case 'P': {
-          int g = program_.find_gap(cursor, d.line, false);
-          if (g < 0) {
-            problems_.push_back(files_.sym_name + ": offset " + std::to_string(d.row) + ": " + d.name + " (line " +
-                                std::to_string(d.line) + ") stands before no record: left out");
-            break;
-          }
+          int g = check.gap[static_cast<std::size_t>(k)];
           flush_variables(pending, cursor, g);
           cursor = g;
           events_[static_cast<std::size_t>(g)].push_back({d.kind == 'P' ? Event::kProc : Event::kLabel, {k}});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen_program.h"
+#include "round_trip.h"
 #include "test_support.h"
 #include "tmlist_run.h"
 
@@ -16,49 +17,10 @@ using kaldo_test::run_kaldo;
 using kaldo_test::TempDir;
 namespace fs = std::filesystem;
 
+using tmlist_test::expect_round_trip;
+using tmlist_test::expect_same_program_again;
 using tmlist_test::run_tmlist;
 using tmlist_test::ToolRun;
-
-// A program file with the time text of its trailer blocks blanked out.
-std::string without_time(std::string file) {
-  std::size_t pos = 0;
-  while (pos < file.size() && file[pos] != '\x01' && file[pos] != '\0') pos += static_cast<unsigned char>(file[pos]);
-  for (std::size_t block = 0; block < 3; ++block) {
-    std::size_t at = pos + block * 130;
-    for (std::size_t i = at + 11; i < at + 35 && i < file.size(); ++i) file[i] = '#';
-  }
-  return file;
-}
-
-void copy_if_there(const TempDir& from, const TempDir& to, const std::string& name) {
-  if (from.exists(name)) fs::copy_file(from.path / name, to.path / name);
-}
-
-// Recovers the source of the program files in `built` (with the report or
-// without it), translates it again and compares the program files.
-void expect_same_program_again(const TempDir& built, const std::string& base, bool with_report,
-                               const std::string& what) {
-  SCOPED_TRACE(what + (with_report ? " with the report" : " without the report"));
-  TempDir files;
-  for (const char* ext : {".TMA", ".TMX"}) copy_if_there(built, files, base + ext);
-  copy_if_there(built, files, "KALDO.OVL");
-  if (with_report) copy_if_there(built, files, base + ".SYM");
-  ToolRun r = run_tmlist(files, "--source " + base + " -o REC.TME");
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  TempDir again;
-  copy_if_there(built, again, "KALDO.OVL");
-  again.write(base + ".TME", files.read("REC.TME"));
-  auto k = run_kaldo(again, {base});
-  EXPECT_EQ(k.code, 0) << k.screen << "\n" << files.read("REC.TME");
-  EXPECT_EQ(without_time(again.read(base + ".TMA")), without_time(built.read(base + ".TMA")));
-  EXPECT_EQ(without_time(again.read(base + ".TMX")), without_time(built.read(base + ".TMX")));
-}
-
-void expect_round_trip(const TempDir& built, const std::string& base, const std::string& what) {
-  expect_same_program_again(built, base, true, what);
-  expect_same_program_again(built, base, false, what);
-}
 
 // Every fixture and the example that translate without errors.
 TEST(SourceRecovery, EveryCleanFixtureAndTheExampleComeBack) {
