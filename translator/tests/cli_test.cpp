@@ -447,4 +447,30 @@ TEST(Readme, QuickStartProgramAndMakefileWork) {
   EXPECT_FALSE(dir.exists("src/HELLO.TMA")) << out;
 }
 
+// ---- The build tree, as an installed one ---------------------------------
+
+// build/share/kaldo holds what an installed tree has: the README's quick
+// start needs no keyword file beside the source.
+TEST(BuildTree, QuickStartFromAFolderHoldingOnlyTheSource) {
+  const fs::path share = fs::path(BUILD_DIR) / "share/kaldo";
+  EXPECT_EQ(read_file(share / "KALDO.OVL"), read_file(examples() / "KALDO.OVL"));
+  for (const auto& e : fs::directory_iterator(examples()))
+    EXPECT_EQ(read_file(share / "example" / e.path().filename()), read_file(e.path())) << e.path();
+
+  TempDir dir;
+  fs::create_directory(dir.path / "src");
+  dir.write("src/HELLO.TME", readme_block("<!-- quick start: HELLO.TME -->"));
+  std::string out;
+  // Without KALDO_OVL the look-up reaches the copy beside the program.
+  const std::string unset_ovl = "env -u KALDO_OVL ";
+  ASSERT_EQ(shell(dir.path, unset_ovl + "'" KALDO_BIN "' src/HELLO /l </dev/null", &out), 0) << out;
+  EXPECT_EQ(dir.read("src/HELLO.TMA").substr(0, 11), std::string("\x0b\x0a\x00\x80\"CIAO\"\x0d", 11));
+  EXPECT_TRUE(dir.exists("src/HELLO.TXT"));
+
+  fs::create_directory(dir.path / "empty");
+  ASSERT_EQ(shell(dir.path / "empty", unset_ovl + "'" TMLIST_BIN "' ../src/HELLO", &out), 0) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "10 PRINT \"CIAO\"\n");
+  EXPECT_EQ(entries(dir.path / "empty"), 0u);
+}
+
 }  // namespace
