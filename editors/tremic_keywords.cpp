@@ -13,8 +13,13 @@
 
 namespace {
 
+#ifndef TREMIC_KEYWORDS_VERSION
+#define TREMIC_KEYWORDS_VERSION "unknown"
+#endif
+
 const char kUsage[] =
     "usage: tremic-keywords vim|textmate [-o OUTPUT] [KEYWORDS]\n"
+    "       tremic-keywords --help | -h | --version\n"
     "\n"
     "Reads the keyword table KEYWORDS (default KALDO.OVL) and writes its\n"
     "keywords as a vim syntax script (vim) or a TextMate grammar (textmate)\n"
@@ -82,8 +87,12 @@ int run(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("tremic-keywords " TREMIC_KEYWORDS_VERSION "\n", stdout);
     return 0;
   }
   Options opt;

@@ -1,4 +1,6 @@
 // linktest: interactive test of the serial link to a MARBOLIN terminal.
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -38,5 +40,9 @@ int main(int argc, char** argv) {
   const auto trace = open_trace_from_env("LINKTEST_TRACE", problems);
   const LinkBinding bound(serial, clock, trace.get());
   ConsoleKeyWait keys;
-  return run_sequence(std::cout, keys, problems);
+  // The last text ends without a line end: on a terminal the shell's prompt
+  // would land on it. A pipe or a file gets the texts alone.
+  const int code = run_sequence(std::cout, keys, problems, isatty(STDOUT_FILENO) == 1);
+  std::cout.flush();
+  return code;
 }

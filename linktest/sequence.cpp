@@ -190,7 +190,11 @@ void descramble_track(char* data, const char* key) {
     data[i] = static_cast<char>(data[i] ^ (key[i] & 7));
 }
 
-int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems) {
+int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems,
+                 bool end_with_line_end) {
+  const auto end_screen = [&] {
+    if (end_with_line_end) out << '\n' << std::flush;
+  };
   clear_buffers();
   Screen screen(out, keys);
   screen.print("\nPremi un tasto per partire !");
@@ -202,6 +206,7 @@ int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems) {
   last_result = port_init(port, speed_4800_7e1);
   if (last_result != 0) {
     screen.error_line();
+    end_screen();
     return exit_step_failed;
   }
   screen.print("\nFunzione OK");
@@ -212,7 +217,9 @@ int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems) {
   keyboard(screen);
   pump_one(screen);
   pump_two(screen);
-  if (!closing(screen)) {
+  const bool reset_acknowledged = closing(screen);
+  end_screen();
+  if (!reset_acknowledged) {
     problems << "linktest: the terminal did not acknowledge the reset\n" << std::flush;
     return exit_step_failed;
   }

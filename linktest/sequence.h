@@ -10,8 +10,10 @@
 // written. Returns the exit code: 0 when every step succeeded, 1 when any
 // step printed "Errore di funzione" (a failed port set-up included) or the
 // terminal did not acknowledge the reset, which the screen shows as done
-// and problems is told of.
-int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems);
+// and problems is told of. With end_with_line_end the screen's last text is
+// ended by a line end before anything goes to problems.
+int run_sequence(std::ostream& out, KeyWait& keys, std::ostream& problems,
+                 bool end_with_line_end = false);
 
 // The descrambling key of the card's track data: 37 decimal digits, one per
 // character position.

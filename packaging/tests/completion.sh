@@ -6,15 +6,20 @@ completions=$TREMIC_SOURCE_DIR/packaging/bash-completion
 source "$completions/kaldo"
 source "$completions/tmlist"
 source "$completions/linktest"
+source "$completions/marbolin-sim"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+progs=$(mktemp -d)  # a command for the completion after marbolin-sim --
+trap 'rm -rf "$work" "$progs"' EXIT
 cd "$work"
 touch PUMP.TME pump2.tme DISPLAY.TMC NOTES.TXT PUMP.TMA old.tma KALDO.OVL
 mkdir src dev dev/serial dev/serial/by-id
 touch src/MAIN.TME src/MAIN.TMA dev/ttyS0 dev/ttyUSB0 dev/ttyACM1 dev/tty1 dev/null \
       dev/serial/by-id/usb-Adapter-if00
 _linktest_dev_root=$work/dev
+_marbolin_sim_dev_root=$work/dev
+printf '#!/bin/sh\n' >"$progs/tremic-probe-command"
+chmod +x "$progs/tremic-probe-command"
 
 fail=0
 # expect FUNCTION "WORDS..." "CANDIDATES...": the line ends in the word being
@@ -50,12 +55,33 @@ expect _kaldo "kaldo --diagnostics=gnu PUMP " "/l /s"
 
 expect _tmlist "tmlist " "PUMP.TMA dev old.tma src"
 expect _tmlist "tmlist -s o" "old.tma"
-expect _tmlist "tmlist -" "--help --version -h -k -s"
+expect _tmlist "tmlist -" "--help --source --version -h -k -o -s"
+expect _tmlist "tmlist --s" "--source"
 expect _tmlist "tmlist -k " "KALDO.OVL dev src"
 expect _tmlist "tmlist -k KALDO.OVL src/" "src/MAIN.TMA"
+expect _tmlist "tmlist --source PUMP -o " "PUMP.TME dev pump2.tme src"
+expect _tmlist "tmlist --source PUMP -o src/" "src/MAIN.TME"
 
 expect _linktest "linktest " "$work/dev/serial/by-id/usb-Adapter-if00 $work/dev/ttyACM1 $work/dev/ttyS0 $work/dev/ttyUSB0"
 expect _linktest "linktest $work/dev/ttyU" "$work/dev/ttyUSB0"
 expect _linktest "linktest -" "--help --version -h"
 expect _linktest "linktest $work/dev/ttyS0 " ""
+
+expect _marbolin_sim "marbolin-sim --no-p" "--no-pacing"
+expect _marbolin_sim "marbolin-sim --pump2-s" "--pump2-start-after --pump2-status"
+expect _marbolin_sim "marbolin-sim --log " "DISPLAY.TMC KALDO.OVL NOTES.TXT PUMP.TMA PUMP.TME dev old.tma pump2.tme src"
+expect _marbolin_sim "marbolin-sim --delay " ""
+expect _marbolin_sim "marbolin-sim $work/dev/ttyU" "$work/dev/ttyUSB0"
+PATH=$progs:$PATH expect _marbolin_sim "marbolin-sim --silent -- tremic-probe-c" "tremic-probe-command"
+# Every option of its help, and nothing else.
+help_options=$("$TREMIC_BIN_DIR/marbolin-sim" --help | grep -o -- '--[a-z0-9PC-]*' | sed 's/pumpP/pump1/' | sort -u)
+help_options=$(printf '%s\n' $help_options $(sed 's/pump1/pump2/' <<<"$help_options") -h | sort -u | tr '\n' ' ' | sed 's/ $//')
+COMP_WORDS=(marbolin-sim -); COMP_CWORD=1; COMPREPLY=(); _marbolin_sim
+offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+if [ "$offered" = "$help_options" ]; then
+  echo "ok    [marbolin-sim -] offers every option of --help"
+else
+  echo "FAIL  [marbolin-sim -] offers $offered; --help has $help_options"
+  fail=1
+fi
 exit $fail

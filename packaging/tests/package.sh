@@ -25,14 +25,15 @@ check() {  # check TEXT CONDITION...: reports one result
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/files"
 echo "files:"
 sed 's/^/  /' "$work/files"
-for f in /usr/bin/kaldo /usr/bin/tmlist /usr/bin/linktest /usr/bin/marbolin-sim \
+for f in /usr/bin/kaldo /usr/bin/tmlist /usr/bin/linktest /usr/bin/marbolin-sim /usr/bin/tremic-keywords \
          /usr/share/man/man1/kaldo.1.gz /usr/share/man/man1/tmlist.1.gz \
          /usr/share/man/man1/linktest.1.gz /usr/share/man/man1/marbolin-sim.1.gz \
+         /usr/share/man/man1/tremic-keywords.1.gz \
          /usr/share/man/man5/kaldo.ovl.5.gz /usr/share/kaldo/KALDO.OVL \
          /usr/share/vim/vimfiles/ftdetect/tremic.vim /usr/share/vim/vimfiles/syntax/tremic.vim \
          /usr/share/vim/vimfiles/syntax/tremic_keywords.vim /usr/share/vim/vimfiles/compiler/kaldo.vim \
          /usr/share/bash-completion/completions/kaldo /usr/share/bash-completion/completions/tmlist \
-         /usr/share/bash-completion/completions/linktest \
+         /usr/share/bash-completion/completions/linktest /usr/share/bash-completion/completions/marbolin-sim \
          /usr/share/doc/tremic-tools/README.md /usr/share/doc/tremic-tools/copyright \
          /usr/share/doc/tremic-tools/changelog.gz; do
   check "holds $f" grep -qx "$f" "$work/files"
@@ -50,6 +51,8 @@ if readelf -d "$root/usr/bin/kaldo" | grep -q NEEDED; then
 else
   check "statically linked programs: Depends names no shared library ($depends)" \
     bash -c '[[ $1 != *libc6* && $1 != *libstdc++6* ]]' _ "$depends"
+  check "statically linked programs: the lintian overrides explain them" \
+    grep -qx /usr/share/lintian/overrides/tremic-tools "$work/files"
 fi
 mkdir "$work/run" "$work/ref"
 for f in PUMP.TME PUMPDEFS.TMC DISPLAY.TMC; do
@@ -99,6 +102,32 @@ fi
 packaged_completion=$(cd "$work/run" && bash -c 'source "$1"; COMP_WORDS=(kaldo P); COMP_CWORD=1; _kaldo; echo "${COMPREPLY[*]}"' _ \
   "$root/usr/share/bash-completion/completions/kaldo")
 check "packaged kaldo completion of [kaldo P]: $packaged_completion" [ "$packaged_completion" = "PUMP.TME" ]
+
+# The packaged tremic-keywords writes the packaged vim keywords from the
+# packaged table.
+"$root/usr/bin/tremic-keywords" vim "$root/usr/share/kaldo/KALDO.OVL" >"$work/keywords.vim" || true
+check "its tremic-keywords writes the packaged keyword list" \
+  cmp "$work/keywords.vim" "$root/usr/share/vim/vimfiles/syntax/tremic_keywords.vim"
+
+# cmake --install into a folder of one's own: the programs, manuals, vim
+# files and completions, but no lintian overrides (they belong to the package).
+cmake --install "$TREMIC_BUILD_DIR" --prefix "$work/inst" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; exit 1; }
+for f in bin/tremic-keywords share/man/man1/tremic-keywords.1.gz share/vim/vimfiles/syntax/tremic.vim \
+         share/bash-completion/completions/marbolin-sim; do
+  check "cmake --install puts $f" test -f "$work/inst/$f"
+done
+check "cmake --install puts no lintian overrides" test ! -e "$work/inst/share/lintian"
+# Its vim files with the one 'set rtp+=' line the README gives.
+if command -v vim >/dev/null; then
+  rm -f "$work/run/probe.txt"
+  (cd "$work/run" && vim -es -u NONE -i NONE -N --cmd "set rtp+=$work/inst/share/vim/vimfiles" \
+     -S "$work/probe.vim" </dev/null) || true
+  check "installed vim files with set rtp+=PREFIX/share/vim/vimfiles: $(tr '\n' ' ' <"$work/run/probe.txt" 2>/dev/null)" \
+    bash -c '[ "$(cat "$1")" = "$(printf "tremic\ntremicKeyword\nkaldo --diagnostics=gnu %%:r:S \$* </dev/null")" ]' _ "$work/run/probe.txt"
+fi
+check "the README gives that line for /usr/local" \
+  grep -qF "set rtp+=/usr/local/share/vim/vimfiles" "$TREMIC_SOURCE_DIR/README.md"
 
 # lintian: its tags are shown; an error fails the test.
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true

@@ -447,4 +447,52 @@ TEST(Readme, QuickStartProgramAndMakefileWork) {
   EXPECT_FALSE(dir.exists("src/HELLO.TMA")) << out;
 }
 
+// The README's procedure call: the procedure's line number after GOSUB; the
+// plain name, outside the procedure's scope, is not declared.
+TEST(Readme, ProcedureIsCalledThroughItsOwnScope) {
+  const std::string program = readme_block("<!-- quick start: procedure call -->");
+  ASSERT_NE(program.find("GOSUB #procedure Show Show\n"), std::string::npos) << program;
+  TempDir dir;
+  fs::copy_file(examples() / "KALDO.OVL", dir.path / "KALDO.OVL");
+  dir.write("CALL.TME", program);
+  RunResult r = run_kaldo_process(dir, "CALL");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  // Line 10 Count = 3, line 20 GOSUB (131) to the procedure's line 40.
+  const std::string records = dir.read("CALL.TMA");
+  EXPECT_EQ(records.substr(0, 15), std::string("\x08\x0a\x00" "A0\xf5" "3\x0d" "\x07\x14\x00\x83" "40\x0d", 15));
+
+  std::string plain = program;
+  plain.replace(plain.find("GOSUB #procedure Show Show"), 26, "GOSUB Show");
+  dir.write("CALL.TME", plain);
+  r = run_kaldo_process(dir, "CALL");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find("identificatore non dichiarato"), std::string::npos) << r.screen;
+}
+
+// ---- The build tree, as an installed one ---------------------------------
+
+// build/share/kaldo holds what an installed tree has: the README's quick
+// start needs no keyword file beside the source.
+TEST(BuildTree, QuickStartFromAFolderHoldingOnlyTheSource) {
+  const fs::path share = fs::path(BUILD_DIR) / "share/kaldo";
+  EXPECT_EQ(read_file(share / "KALDO.OVL"), read_file(examples() / "KALDO.OVL"));
+  for (const auto& e : fs::directory_iterator(examples()))
+    EXPECT_EQ(read_file(share / "example" / e.path().filename()), read_file(e.path())) << e.path();
+
+  TempDir dir;
+  fs::create_directory(dir.path / "src");
+  dir.write("src/HELLO.TME", readme_block("<!-- quick start: HELLO.TME -->"));
+  std::string out;
+  // Without KALDO_OVL the look-up reaches the copy beside the program.
+  const std::string unset_ovl = "env -u KALDO_OVL ";
+  ASSERT_EQ(shell(dir.path, unset_ovl + "'" KALDO_BIN "' src/HELLO /l </dev/null", &out), 0) << out;
+  EXPECT_EQ(dir.read("src/HELLO.TMA").substr(0, 11), std::string("\x0b\x0a\x00\x80\"CIAO\"\x0d", 11));
+  EXPECT_TRUE(dir.exists("src/HELLO.TXT"));
+
+  fs::create_directory(dir.path / "empty");
+  ASSERT_EQ(shell(dir.path / "empty", unset_ovl + "'" TMLIST_BIN "' ../src/HELLO", &out), 0) << out;
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1), "10 PRINT \"CIAO\"\n");
+  EXPECT_EQ(entries(dir.path / "empty"), 0u);
+}
+
 }  // namespace

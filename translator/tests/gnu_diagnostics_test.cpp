@@ -90,10 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GnuDiagnostics, ErrorsWithoutAPlaceNameTheProgram) {
   TempDir dir;
   dir.write("PROG.TME", std::string(kDecls) + "#END\n");
+  // Error 7: the keyword file named by KALDO_OVL is missing.
+  const std::string missing = (dir.path / "NONE.OVL").string();
+  ::setenv("KALDO_OVL", missing.c_str(), 1);
   GnuRun r = run_with_lines(dir, {"--diagnostics=gnu", "PROG", "/l", "/s"});
   EXPECT_EQ(r.lines,
             "kaldo: error: troppi argomenti - ignorati [1]\n"
             "kaldo: error: nel file delle parole chiave [7]\n");
+  ::unsetenv("KALDO_OVL");
   r = run_with_lines(dir, {"--diagnostics=gnu", "NONE"});
   EXPECT_EQ(r.lines, "kaldo: error: file sorgente non trovato [2]\n");
 }

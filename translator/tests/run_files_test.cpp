@@ -148,7 +148,7 @@ TEST_P(KeywordFilePlaces, FindsTheFileTheUserMeans) {
   TempDir dir;
   add_program(dir.path / "src");
   fs::remove(dir.path / "src" / "KALDO.OVL");
-  if (c.cwd_file) fs::copy_file(shipped_keywords(), dir.path / "KALDO.OVL");
+  if (c.cwd_file) write_file(dir.path / "KALDO.OVL", kNoKeywords);
   if (c.source_folder_file) fs::copy_file(shipped_keywords(), dir.path / "src" / "KALDO.OVL");
   fs::create_directories(dir.path / "words");
   write_file(dir.path / "words" / "EMPTY.OVL", kNoKeywords);
@@ -170,8 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     Places, KeywordFilePlaces,
     ::testing::Values(
         LookupCase{"InTheSourceFolder", false, true, false, "", 0},
-        // The current folder is not the source's: its file is not looked at.
-        LookupCase{"NotInTheCurrentFolder", true, false, false, "", 4},
+        // The current folder is not the source's: its file (a table without
+        // keywords) is not looked at; the copy beside the program is used.
+        LookupCase{"NotInTheCurrentFolder", true, false, false, "", 0},
         LookupCase{"NamedByTheEnvironment", false, false, true, "found", 0},
         LookupCase{"EnvironmentWinsOverTheSourceFolder", false, true, true, "found", 0},
         // Error 7 and the three keywords undeclared; no fall-back to src/KALDO.OVL.
@@ -190,17 +191,24 @@ TEST(KeywordFile, EnvironmentFileReplacesTheSourceFolderOne) {
 TEST(KeywordFile, NoneFoundNamesEveryPlaceLookedAt) {
   std::string installed = std::string(KALDO_DATADIR) + "/kaldo/KALDO.OVL";
   if (fs::exists(installed)) GTEST_SKIP() << installed << " is installed on this machine";
-  ScopedEnv kaldo_ovl("KALDO_OVL", nullptr);
+  // A copy of the program in a folder of its own: the build tree has a
+  // share/kaldo beside build/bin.
+  TempDir program;
+  fs::create_directories(program.path / "bin");
+  fs::copy_file(KALDO_BIN, program.path / "bin" / "kaldo");
   TempDir dir;
   add_program(dir.path / "src");
   fs::remove(dir.path / "src" / "KALDO.OVL");
-  RunResult r = run_in(dir.path, {"src/PROG"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(kaldo_test::after_header(r.screen).rfind("nel file delle parole chiave\n\n", 0), 0u)
-      << r.screen;
-  std::string beside = (fs::path(executable_dir()) / "../share/kaldo/KALDO.OVL").lexically_normal();
-  EXPECT_EQ(r.errors, "kaldo: no keyword file KALDO.OVL (KALDO_OVL is not set); looked at "
-                      "src/KALDO.OVL, " + beside + ", " + installed + "\n");
+  const std::string cmd = "cd '" + dir.path.string() + "' && env -u KALDO_OVL '" +
+                          (program.path / "bin" / "kaldo").string() +
+                          "' src/PROG </dev/null >screen.out 2>errors.out";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const std::string screen = dir.read("screen.out");
+  EXPECT_EQ(kaldo_test::after_header(screen).rfind("nel file delle parole chiave\n\n", 0), 0u) << screen;
+  std::string beside = (program.path / "share/kaldo/KALDO.OVL").string();
+  EXPECT_EQ(dir.read("errors.out"), "kaldo: no keyword file KALDO.OVL (KALDO_OVL is not set); looked at "
+                                    "src/KALDO.OVL, " + beside + ", " + installed + "\n");
 }
 
 // ---- Outputs -----------------------------------------------------------

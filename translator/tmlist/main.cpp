@@ -56,6 +56,10 @@ const char kUsage[] =
     "(missing, a folder, a FIFO or other non-regular file, no permission)\n"
     "or standard output cannot be written.\n";
 
+// After a bad command line, on standard error.
+const char kShortUsage[] =
+    "usage: tmlist [-k KEYWORDS] [-s | --source [-o FILE]] NAME (see tmlist --help)\n";
+
 // Keyword-file diagnostics go to standard error; there is no key wait.
 struct ErrorConsole : Console {
   void write(const std::string& text) override { std::fputs(text.c_str(), stderr); }
@@ -70,7 +74,8 @@ struct Options {
   std::string name;
 };
 
-bool parse_options(int argc, char** argv, Options& opt) {
+// False for a bad command line; unknown then names an option we do not have.
+bool parse_options(int argc, char** argv, Options& opt, std::string& unknown) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-k" && i + 1 < argc)
@@ -83,8 +88,10 @@ bool parse_options(int argc, char** argv, Options& opt) {
       opt.output = argv[++i];
     else if (!a.empty() && a[0] != '-' && opt.name.empty())
       opt.name = a;
-    else
+    else {
+      if (a.size() > 1 && a[0] == '-' && a != "-k" && a != "-o") unknown = a;
       return false;
+    }
   }
   if (opt.source && opt.symbols) return false;
   if (!opt.source && !opt.output.empty()) return false;
@@ -260,13 +267,15 @@ int main(int argc, char** argv) {
     return finish(kSound);
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("tmlist v.2.01, for the files of KALDO TREMIC pre-processor v.2.01\n"
-                "Edizione %s %s\n", build_time_text().c_str(), build_date_text().c_str());
+    std::printf("tmlist 2.01\nfor the files of kaldo 2.01\nEdizione %s %s\n", build_time_text().c_str(),
+                build_date_text().c_str());
     return finish(kSound);
   }
   Options opt;
-  if (!parse_options(argc, argv, opt)) {
-    std::fputs(kUsage, stderr);
+  std::string unknown;
+  if (!parse_options(argc, argv, opt, unknown)) {
+    if (!unknown.empty()) std::fprintf(stderr, "tmlist: unknown option '%s'\n", unknown.c_str());
+    std::fputs(kShortUsage, stderr);
     return kUnreadable;
   }
   return finish(run(opt));

@@ -232,4 +232,70 @@ TEST(LinktestOnAConsole, BrokenOutputPipeRestoresTheSerialLine) {
   close(line);
 }
 
+// linktest with its standard output on a terminal and the keys from
+// /dev/null: what the terminal shows (line ends as LF again) and how it ended.
+struct TerminalOutput {
+  std::string shown;
+  std::optional<int> status;
+};
+
+TerminalOutput run_with_output_on_a_terminal(const std::vector<std::string>& args) {
+  TerminalOutput result;
+  int master = -1, terminal = -1;
+  if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return result;
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(terminal, F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> arg_strings{LINKTEST_BIN};
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : arg_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(terminal, 1);
+    dup2(null, 2);
+    execv(LINKTEST_BIN, argv.data());
+    _exit(127);
+  }
+  close(terminal);
+  // The far end reads EIO once the program has closed its terminal.
+  const auto deadline = Clock::now() + 20s;
+  pollfd readable{master, POLLIN, 0};
+  while (Clock::now() < deadline && poll(&readable, 1, 1000) >= 0) {
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid) result.status = status;
+  for (std::size_t at; (at = result.shown.find("\r\n")) != std::string::npos;)
+    result.shown.erase(at, 1);
+  return result;
+}
+
+// The texts end without a line end (a pipe or a file gets them so); on a
+// terminal the run ends with one, so that the shell's prompt starts a line.
+TEST(LinktestOnAConsole, RunEndsItsLastLineOnATerminal) {
+  std::vector<std::string> args = test_support::good_terminal();
+  args.insert(args.begin(), {MARBOLIN_SIM_BIN, "--no-pacing"});
+  ChildProcess sim({args, {}, std::nullopt, "/dev/null"});
+  const auto far_end = sim.read_line(5s);
+  ASSERT_TRUE(far_end);
+  const TerminalOutput whole = run_with_output_on_a_terminal({*far_end});
+  ASSERT_TRUE(whole.status);
+  EXPECT_TRUE(WIFEXITED(*whole.status) && WEXITSTATUS(*whole.status) == 0);
+  EXPECT_EQ(whole.shown, test_support::expected_good_session() + "\n");
+
+  // Ended early by a port that cannot be opened.
+  const TerminalOutput early = run_with_output_on_a_terminal({"/nonexistent/ttyS9"});
+  ASSERT_TRUE(early.status);
+  EXPECT_TRUE(WIFEXITED(*early.status) && WEXITSTATUS(*early.status) == 1);
+  EXPECT_TRUE(early.shown.ends_with("\nInizializzazione porta seriale **************"
+                                    "\nErrore di funzione: -3\n")) << early.shown;
+}
+
 }  // namespace

@@ -218,6 +218,26 @@ TEST(Tmlist, UnreadableFilesGiveCode2) {
   EXPECT_NE(help.out.find("usage: tmlist"), std::string::npos);
 }
 
+// A bad command line: the option we do not have named, then one usage line.
+TEST(Tmlist, ABadCommandLineGetsOneUsageLine) {
+  const std::string usage = "usage: tmlist [-k KEYWORDS] [-s | --source [-o FILE]] NAME (see tmlist --help)\n";
+  const struct {
+    const char* args;
+    const char* named;  // the unknown option, or none
+  } cases[] = {
+      {"--foo", "--foo"}, {"PROG --sources", "--sources"}, {"-x PROG", "-x"}, {"-k KALDO.OVL -S PROG", "-S"},
+      {"", nullptr}, {"PROG -k", nullptr}, {"PROG OTHER", nullptr}, {"-s --source PROG", nullptr},
+  };
+  GoodProgram p;
+  for (const auto& c : cases) {
+    auto r = run_tmlist(p.dir, c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    const std::string named = c.named ? "tmlist: unknown option '" + std::string(c.named) + "'\n" : "";
+    EXPECT_EQ(r.err, named + usage) << c.args;
+  }
+}
+
 TEST(Detokenize, DecodesEveryTokenKind) {
   std::array<tab1, kKeywordTableSize> rw{};
   rw[1].id = "print"; rw[1].bytes = 1; rw[1].cod1 = 0x80;
@@ -236,7 +256,10 @@ TEST(Tmlist, VersionAndHelpReadNothing) {
     auto r = run_tmlist(dir, option);
     EXPECT_EQ(r.code, 0) << option;
     EXPECT_EQ(r.err, "") << option;
-    EXPECT_TRUE(r.out.rfind("tmlist v.", 0) == 0 || r.out.rfind("usage: tmlist", 0) == 0) << r.out;
+    if (std::string(option) == "--version")
+      EXPECT_EQ(r.out.rfind("tmlist 2.01\n", 0), 0u) << r.out;
+    else
+      EXPECT_EQ(r.out.rfind("usage: tmlist", 0), 0u) << r.out;
   }
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir.path)) files += entry.path().filename() != "tm.out" && entry.path().filename() != "tm.err";

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The manual pages format at 80 columns without a warning from groff, and
+# kaldo.ovl(5) tells the keyword file's look-up in the words of kaldo(1).
+set -uo pipefail
+source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
+require_tool man groff
+pages=$TREMIC_SOURCE_DIR/doc/man
+
+# kaldo.1's table of errors is still wider than 80 columns; take it off
+# this list once it fits.
+not_yet=" kaldo.1 "
+
+fail=0
+for page in "$pages"/*.[15]; do
+  if [[ $not_yet == *" $(basename "$page") "* ]]; then
+    echo "skip  $(basename "$page")"
+    continue
+  fi
+  warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
+  if [ -z "$warnings" ]; then
+    echo "ok    $(basename "$page"): no warning at 80 columns"
+  else
+    echo "FAIL  $(basename "$page") at 80 columns:"
+    sed 's/^/        /' <<<"$warnings"
+    fail=1
+  fi
+done
+
+# The numbered places, from the first item to the paragraph after the last.
+look_up() { sed -n '/^The keyword file is the first of:$/,/^\.PP$/p' "$1"; }
+if [ -n "$(look_up "$pages/kaldo.1")" ] && [ "$(look_up "$pages/kaldo.ovl.5")" = "$(look_up "$pages/kaldo.1")" ]; then
+  echo "ok    kaldo.ovl.5 lists the look-up of kaldo.1"
+else
+  echo "FAIL  kaldo.ovl.5 and kaldo.1 differ in the keyword file's look-up:"
+  diff <(look_up "$pages/kaldo.1") <(look_up "$pages/kaldo.ovl.5") | sed 's/^/        /'
+  fail=1
+fi
+exit $fail
