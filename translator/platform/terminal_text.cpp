@@ -8,7 +8,6 @@ bool is_shown_raw(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\t
 
 void append_for_terminal(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  out.reserve(out.size() + bytes.size());
   for (char c : bytes) {
     auto u = static_cast<unsigned char>(c);
     if (is_shown_raw(u)) {
