@@ -70,7 +70,7 @@ int run(const Options& opt) {
   }
   ErrorConsole errors;
   auto t = std::make_unique<Translator>(errors);
-  ld_tab(*t, opt.keywords.c_str());
+  ld_tab(*t, opt.keywords.c_str(), "tremic-keywords");
   if (t->err_count != 0) {
     std::fprintf(stderr, "tremic-keywords: %s has faults; nothing written\n", opt.keywords.c_str());
     return 1;

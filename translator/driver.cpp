@@ -93,8 +93,9 @@ bool derive_names(Translator& t, const char* argument) {
   std::string name = take_folder(t, argument);
   std::string base = name.substr(0, name.find('.'));
   if (name.size() > kMaxArgument || base.size() > kMaxBase) {
-    t.con.printf("nome del file sorgente troppo lungo (max 8 caratteri e estensione): %s\n",
-                 argument);
+    std::string text = "nome del file sorgente troppo lungo (max 8 caratteri e estensione): ";
+    t.con.append_echoed(text, argument);
+    t.con.write(text + "\n");
     return false;
   }
   for (char& c : base)

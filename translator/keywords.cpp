@@ -114,23 +114,32 @@ int16_t konst(Translator& t, const char*& pointer) {
   return static_cast<int16_t>(value);
 }
 
-int ld_tab(Translator& t, const char* file_to_read) {
+int ld_tab(Translator& t, const char* file_to_read, std::string_view program) {
+  const std::string about = std::string(program) + ": " + file_to_read + ": ";
   std::string why;
   auto file = InStream::open(file_to_read, &why);
   if (!file) {
     error(t, kErrKeywordFile);
-    t.con.warn(std::string("kaldo: ") + file_to_read + ": cannot open: " + why);
+    t.con.warn(about + "cannot open: " + why);
     return 0;
   }
   int index = 1;
   char line[kLineBuffer];
-  while (file->gets(line, sizeof line) > 0) {
+  bool line_ended = true;  // of the last piece read
+  while (std::size_t n = file->gets(line, sizeof line)) {
+    line_ended = line[n - 1] == '\n';
     if (is_ignored_line(line)) continue;
     if (index > kMaxKeywords) {
       error(t, kErrKeywordFile);
       continue;
     }
     if (load_keyword_line(t, line, t.rw_tab[index])) ++index;
+  }
+  // A file cut short may end inside a code and load a wrong one.
+  if (!line_ended) t.con.warn(about + "the last line has no line end; is the file cut?");
+  if (index == 1) {
+    error(t, kErrKeywordFile);
+    t.con.warn(about + "no keyword loaded; the keyword table is empty");
   }
   return 0;
 }

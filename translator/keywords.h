@@ -20,8 +20,10 @@ struct tab1 {
 constexpr int kKeywordTableSize = 200;  // entry 0 unused
 using KeywordTable = std::array<tab1, kKeywordTableSize>;
 
-// Loads rw_tab from the named keyword file; reports its faults as error 7.
-int ld_tab(Translator& t, const char* file_to_read);
+// Loads rw_tab from the named keyword file; reports its faults as error 7,
+// an empty table too. What lies behind them, and a last line without its
+// line end, go to standard error as lines that begin with program's name.
+int ld_tab(Translator& t, const char* file_to_read, std::string_view program = "kaldo");
 
 // Reads the number field at pointer (decimal, or hexadecimal after 'H');
 // leaves pointer on the character that ended the field.

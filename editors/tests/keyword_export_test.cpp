@@ -68,17 +68,20 @@ TEST(TextMateKeywordGrammar, AnEmptyListHasNoPattern) {
 struct ToolRun {
   int code;
   std::string output;
+  std::string errors;  // standard error
 };
 
+// Standard error goes to tk.err in the folder.
 ToolRun run_tool(const TempDir& dir, const std::string& args) {
-  std::string cmd = "cd '" + dir.path.string() + "' && '" TREMIC_KEYWORDS_BIN "' " + args + " 2>/dev/null";
-  ToolRun r{-1, {}};
+  std::string cmd = "cd '" + dir.path.string() + "' && '" TREMIC_KEYWORDS_BIN "' " + args + " 2>tk.err";
+  ToolRun r{-1, {}, {}};
   FILE* p = ::popen(cmd.c_str(), "r");
   char buf[4096];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
   int status = ::pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.errors = dir.read("tk.err");
   return r;
 }
 
@@ -106,6 +109,23 @@ TEST(TremicKeywords, WritesNothingForATableWithFaults) {
   EXPECT_FALSE(dir.exists("out.vim"));
   EXPECT_EQ(run_tool(dir, "vim -o out.vim NONE.OVL").code, 1);
   EXPECT_FALSE(dir.exists("out.vim"));
+}
+
+TEST(TremicKeywords, WarnsOfACutTableAndRefusesAnEmptyOne) {
+  TempDir dir;
+  dir.write("CUT.OVL", "SHOUT 1 200\nwhisper 1 20");
+  ToolRun cut = run_tool(dir, "vim -o cut.vim CUT.OVL");
+  EXPECT_EQ(cut.code, 0);
+  EXPECT_EQ(cut.errors, "tremic-keywords: CUT.OVL: the last line has no line end; is the file cut?\n");
+  EXPECT_NE(dir.read("cut.vim").find("syn keyword tremicKeyword SHOUT whisper\n"), std::string::npos);
+  for (const char* empty : {"", "; only a comment\n"}) {
+    dir.write("EMPTY.OVL", empty);
+    ToolRun r = run_tool(dir, "vim -o empty.vim EMPTY.OVL");
+    EXPECT_EQ(r.code, 1) << empty;
+    EXPECT_NE(r.errors.find("tremic-keywords: EMPTY.OVL: no keyword loaded; the keyword table is empty\n"),
+              std::string::npos) << r.errors;
+    EXPECT_FALSE(dir.exists("empty.vim")) << empty;
+  }
 }
 
 TEST(TremicKeywords, RefusesABadCommandLine) {

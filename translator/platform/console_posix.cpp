@@ -18,13 +18,23 @@ void Console::printf(const char* fmt, ...) {
   if (!text.empty()) write(text);
 }
 
+StdConsole::StdConsole() { shows_terminal_ = ::isatty(STDOUT_FILENO) == 1; }
+
 void StdConsole::write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void Console::warn(const std::string& line) {
+  static const bool errors_on_terminal = ::isatty(STDERR_FILENO) == 1;
   std::fflush(stdout);  // so that the line follows what the screen shows
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::string_view shown(line.c_str());  // up to a NUL, as printf would stop
+  std::string text;
+  if (errors_on_terminal)
+    append_for_terminal(text, shown);
+  else
+    text = shown;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "class_masks.h"
 
@@ -27,17 +28,33 @@ TEST(StopMasks, PlainMasksMarkEachClass) {
   EXPECT_EQ(run_length(stop_masks_plain("abcdefghijklmnop").not_word), kMaskBlock);
 }
 
+// The lexer's classes in their own words: letters A-Z and a-z, digits 0-9,
+// blanks the space and the tab; '_' and the bytes from 0x80 are none of them.
+bool named_letter(int b) {
+  return std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").find(static_cast<char>(b)) !=
+         std::string_view::npos;
+}
+bool named_digit(int b) { return std::string_view("0123456789").find(static_cast<char>(b)) != std::string_view::npos; }
+bool named_blank(int b) { return b == ' ' || b == '\t'; }
+bool ends_string_text(int b) { return b == '"' || b == '\n'; }
+
 TEST(StopMasks, EveryByteValueIsClassedAsByTheTable) {
   for (int b = 0; b < 256; ++b) {
     for (unsigned at : {0u, 7u, 15u}) {
       char block[kMaskBlock];
       for (char& c : block) c = 'x';
       block[at] = static_cast<char>(b);
-      expect_same_masks(block, "byte " + std::to_string(b) + " at " + std::to_string(at));
+      std::string what = "byte " + std::to_string(b) + " at " + std::to_string(at);
+      expect_same_masks(block, what);
+      // 'x' elsewhere: a word byte, no blank, no end of string text.
       uint32_t bit = uint32_t{1} << at;
-      EXPECT_EQ((stop_masks_plain(block).not_word & bit) == 0, (kCharClass[b] & (kClassLetter | kClassDigit)) != 0)
-          << b;
-      EXPECT_EQ((stop_masks_plain(block).not_blank & bit) == 0, (kCharClass[b] & kClassBlank) != 0) << b;
+      uint32_t word_stops = kPastBlock | (named_letter(b) || named_digit(b) ? 0 : bit);
+      uint32_t blank_stops = ~uint32_t{0} & ~(named_blank(b) ? bit : 0);
+      uint32_t string_ends = kPastBlock | (ends_string_text(b) ? bit : 0);
+      StopMasks m = stop_masks_plain(block);
+      EXPECT_EQ(m.not_word, word_stops) << what;
+      EXPECT_EQ(m.not_blank, blank_stops) << what;
+      EXPECT_EQ(m.string_end, string_ends) << what;
     }
   }
 }

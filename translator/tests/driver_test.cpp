@@ -19,9 +19,9 @@ const char* const kMinimal = "#CODE\n#CODE\n#END\n";
 
 const char* const kPrompt = "Errori - premere un tasto per proseguire\n";
 
-// A folder holding a keyword file of comments only (an empty table).
+// A folder holding a keyword file of one keyword that no program here uses.
 struct ProgDir : TempDir {
-  ProgDir() { write("KALDO.OVL", "; no keywords\n"); }
+  ProgDir() { write("KALDO.OVL", "; one keyword, used by no program\nUNUSEDKW 1 HFF\n"); }
 };
 
 TEST(Driver, BannerAndEditionLine) {
@@ -227,6 +227,38 @@ TEST(Driver, RunsRepeatInProcessWithFreshState) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(run_kaldo(dir, {"PROG"}).code, 1);
   dir.write("PROG.TME", kMinimal);
   EXPECT_EQ(run_kaldo(dir, {"PROG"}).code, 0);
+}
+
+// ---- the keyword file cut or empty ----
+
+// The shipped keyword file cut inside CLEAR's code, "CLEAR 1 149" ending
+// in "CLEAR 1 14": the run goes on with the code 14 and says why it may be
+// wrong; a table that loads no keyword is error 7.
+TEST(Driver, CutKeywordFileIsNamedAndTheRunGoesOn) {
+  TempDir dir;
+  std::string shipped = kaldo_test::read_file(KALDO_SOURCE_DIR "/examples/KALDO.OVL");
+  std::size_t code = shipped.find("149", shipped.find("\nCLEAR "));
+  ASSERT_NE(code, std::string::npos);
+  dir.write("KALDO.OVL", shipped.substr(0, code + 2));
+  dir.write("PROG.TME", "#CODE\n#CODE\nCLEAR\n#END\n");
+  auto r = run_kaldo(dir, {"PROG"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(r.errors, "kaldo: KALDO.OVL: the last line has no line end; is the file cut?\n");
+  EXPECT_EQ(r.screen.find("nel file delle parole chiave"), std::string::npos) << r.screen;
+  EXPECT_EQ(dir.read("PROG.TMA").substr(0, 5), std::string("\x05\x0A\x00\x0E\x0D", 5));
+}
+
+TEST(Driver, KeywordFileThatLoadsNoKeywordIsError7) {
+  for (const char* empty : {"", "; comment\n\n", "\tPRINT 1 128\n"}) {
+    TempDir dir;
+    dir.write("KALDO.OVL", empty);
+    dir.write("PROG.TME", kMinimal);
+    auto r = run_kaldo(dir, {"PROG"});
+    EXPECT_EQ(r.code, 1) << empty;
+    EXPECT_EQ(after_header(r.screen).rfind("nel file delle parole chiave\n\nPassata #1 completata\n", 0), 0u)
+        << r.screen;
+    EXPECT_EQ(r.errors, "kaldo: KALDO.OVL: no keyword loaded; the keyword table is empty\n") << empty;
+  }
 }
 
 // ---- the program itself, standard input not a terminal ----

@@ -88,10 +88,12 @@ struct Loaded {
   }
 };
 
+// Loads file_text as KALDO.OVL of the current folder, as kaldo names it.
 void load(Loaded& l, const std::string& file_text) {
   TempDir dir;
   dir.write("KALDO.OVL", file_text);
-  ld_tab(l.t, (dir.path / "KALDO.OVL").c_str());
+  kaldo_test::ScopedCwd cwd(dir.path);
+  ld_tab(l.t, "KALDO.OVL");
 }
 
 struct Entry {
@@ -109,6 +111,7 @@ struct FileCase {
   std::string text;
   std::vector<Entry> entries;
   int errors;
+  std::string warnings = "";  // standard error
 };
 
 std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
@@ -123,15 +126,32 @@ TEST_P(KeywordFile, LoadsItsEntries) {
   EXPECT_EQ(got, GetParam().entries);
   EXPECT_EQ(l.t.err_count, GetParam().errors);
   EXPECT_EQ(count_of(l.screen.out, kError7), GetParam().errors);
+  EXPECT_EQ(l.screen.err, GetParam().warnings);
 }
 
 const std::string k511(511, 'c');
+const std::string kCut = "kaldo: KALDO.OVL: the last line has no line end; is the file cut?\n";
+const std::string kNoKeyword = "kaldo: KALDO.OVL: no keyword loaded; the keyword table is empty\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, KeywordFile,
     ::testing::Values(
-        FileCase{"Empty", "", {}, 0},
-        FileCase{"OnlyIgnoredLines", "; comment\n\n PRINT 1 128\n\tGOTO 1 130\n;x 1 1\n", {}, 0},
+        // A table that loads no keyword is a fault of the file.
+        FileCase{"Empty", "", {}, 1, kNoKeyword},
+        FileCase{"OnlyIgnoredLines", "; comment\n\n PRINT 1 128\n\tGOTO 1 130\n;x 1 1\n", {}, 1, kNoKeyword},
+        FileCase{"OnlyLineEnds", "\n\r\n\n", {}, 1, kNoKeyword},
+        FileCase{"EveryKeywordRefused", std::string(30, 'K') + " 1 200\n", {}, 2, kNoKeyword},
+        // A last line without its line end: the file may be cut, one warning.
+        FileCase{"CutComment", "; comment", {}, 1, kCut + kNoKeyword},
+        FileCase{"CutInsideANumber", "PRINT 1 128\nCLEAR 1 14", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 14, 0}}, 0,
+                 kCut},
+        FileCase{"CutBeforeTheCode", "PRINT 1 128\nCLEAR 1 ", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 0, 0}}, 1,
+                 kCut},
+        FileCase{"CutInsideTheKeyword", "PRINT 1 128\nCLE", {{"PRINT", 1, 128, 0}, {"CLE", 0, 0, 0}}, 3, kCut},
+        FileCase{"CutBetweenCrAndLf", "PRINT 1 128\r", {{"PRINT", 1, 128, 0}}, 0, kCut},
+        FileCase{"CutBeforeTheEndOfTextByte", "PRINT 1 128\x1A", {{"PRINT", 1, 128, 0}}, 0, kCut},
+        FileCase{"CutLongComment", ";" + std::string(510, 'c') + ";x", {}, 1, kCut + kNoKeyword},
+        FileCase{"EndOfTextByteAfterTheLineEnd", "PRINT 1 128\r\n\x1A", {{"PRINT", 1, 128, 0}}, 0},
         FileCase{"OneAndTwoBytes", "PRINT 1 128\nUPLINE 2 HFE H81\n",
                  {{"PRINT", 1, 128, 0}, {"UPLINE", 2, 254, 129}}, 0},
         FileCase{"CrLfLineEnds", "PRINT 1 128\r\nGOTO\t1\tH82\r\n",
@@ -180,6 +200,23 @@ TEST(KeywordFile, MissingFileIsError7AndAnEmptyTable) {
   EXPECT_TRUE(l.entries().empty());
   EXPECT_EQ(l.t.err_count, 1);
   EXPECT_EQ(l.screen.out, kError7);
+  // One line with the reason; an unopened file is not also called empty.
+  EXPECT_EQ(l.screen.err.rfind("kaldo: /nonexistent/KALDO.OVL: cannot open: ", 0), 0u) << l.screen.err;
+  EXPECT_EQ(count_of(l.screen.err, "\n"), 1) << l.screen.err;
+}
+
+TEST(KeywordFile, WarningsNameTheProgramThatLoads) {
+  TempDir dir;
+  dir.write("CUT.OVL", "; comment\nPRINT 1 12");
+  dir.write("NONE.OVL", "; comment\n");
+  kaldo_test::ScopedCwd cwd(dir.path);
+  Loaded cut, none;
+  ld_tab(cut.t, "CUT.OVL", "tmlist");
+  EXPECT_EQ(cut.screen.err, "tmlist: CUT.OVL: the last line has no line end; is the file cut?\n");
+  EXPECT_EQ(cut.t.err_count, 0);
+  ld_tab(none.t, "NONE.OVL", "tremic-keywords");
+  EXPECT_EQ(none.screen.err, "tremic-keywords: NONE.OVL: no keyword loaded; the keyword table is empty\n");
+  EXPECT_EQ(none.t.err_count, 1);
 }
 
 TEST(KeywordFile, NameIsLookedUpIgnoringCase) {

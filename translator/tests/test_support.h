@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 // The screen as a string, the lines for standard error as another; key
 // waits are counted, never waited for.
 struct FakeConsole : Console {
+  FakeConsole() = default;
+  // A console that stands for a terminal shows echoed bytes escaped.
+  explicit FakeConsole(bool terminal) { shows_terminal_ = terminal; }
   std::string out;
   std::string err;
   int keys = 0;

@@ -226,7 +226,7 @@ int run(const Options& opt) {
   std::string keyword_bytes;  // read to check the file; ld_tab reads it again
   bool present;
   if (!read_needed(keywords, true, keyword_bytes, present, "the keyword file ")) return kUnreadable;
-  ld_tab(*t, keywords.c_str());
+  ld_tab(*t, keywords.c_str(), "tmlist");
   bool sound = t->err_count == 0;
 
   FileNames f(base_name(opt.name));

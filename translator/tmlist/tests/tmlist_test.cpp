@@ -238,6 +238,26 @@ TEST(Tmlist, ABadCommandLineGetsOneUsageLine) {
   }
 }
 
+// tmlist decodes with the table kaldo would use: a cut keyword file is named
+// as cut and still decodes, one that loads no keyword is a fault.
+TEST(Tmlist, KeywordFileCutOrEmpty) {
+  GoodProgram p;
+  std::string keywords(kKeywords);
+  p.dir.write("KALDO.OVL", keywords.substr(0, keywords.size() - 1));
+  auto cut = run_tmlist(p.dir, "PROG");
+  EXPECT_EQ(cut.code, 0) << cut.err;
+  EXPECT_EQ(cut.err, "tmlist: KALDO.OVL: the last line has no line end; is the file cut?\n");
+  EXPECT_NE(cut.out.find("20 PRINT A0\n"), std::string::npos) << cut.out;
+  for (const char* empty : {"", "; comment\n", "; comment"}) {
+    p.dir.write("KALDO.OVL", empty);
+    auto r = run_tmlist(p.dir, "PROG");
+    EXPECT_EQ(r.code, 1) << empty;
+    EXPECT_NE(r.err.find("nel file delle parole chiave\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tmlist: KALDO.OVL: no keyword loaded; the keyword table is empty\n"),
+              std::string::npos) << r.err;
+  }
+}
+
 TEST(Detokenize, DecodesEveryTokenKind) {
   std::array<tab1, kKeywordTableSize> rw{};
   rw[1].id = "print"; rw[1].bytes = 1; rw[1].cod1 = 0x80;
