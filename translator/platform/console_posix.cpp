@@ -22,6 +22,8 @@ void StdConsole::write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void StdConsole::flush() { std::fflush(stdout); }
+
 void Console::warn(const std::string& line) {
   std::fflush(stdout);  // so that the line follows what the screen shows
   std::fprintf(stderr, "%s\n", line.c_str());
