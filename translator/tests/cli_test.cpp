@@ -16,6 +16,7 @@
 
 #include "expected_messages.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -415,6 +416,45 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.call) + sigabbrev_np(info.param.sig) +
              (info.param.older_outputs ? "OverAnOlderSet" : "");
     });
+
+// A folder that lets no file go: the outputs, rewritten in place, are
+// emptied by the interrupt instead (an empty PUMP.TMA is no program).
+TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
+  const fs::path strace = "/usr/bin/strace";
+  if (!fs::exists(strace) || !strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir dir;
+  const fs::path folder = dir.path / "kept";
+  copy_example(folder);
+  const char* const outputs[] = {"PUMP.TMA", "PUMP.TMX", "PUMP.SYM"};
+  ASSERT_EQ(run_quietly(folder, {KALDO_BIN, "PUMP"}, "826016861").value, 0);
+  std::vector<std::string> older;
+  for (const char* name : outputs) {
+    older.push_back(read_file(folder / name));
+    ::chmod((folder / name).c_str(), 0666);
+  }
+  ::chmod(folder.c_str(), 0555);
+  int interrupted = 0;
+  kaldo_test::ProgramRun r;
+  for (int n = 1; n <= 200; ++n) {
+    for (std::size_t i = 0; i < older.size(); ++i) write_file(folder / outputs[i], older[i]);
+    r = kaldo_test::run_bound_by_file_modes(
+        dir.path, strace,
+        {"-qq", "-o", "/dev/null", "-e", "trace=close", "-e", "inject=close:signal=SIGINT:when=" + std::to_string(n),
+         KALDO_BIN, "kept/PUMP"});
+    if (r.code == 0) break;
+    ++interrupted;
+    ASSERT_EQ(r.code, -1) << "close " << n << ": " << r.out << r.err;  // ended by the signal
+    bool untouched = true;
+    for (std::size_t i = 0; i < older.size(); ++i) untouched &= read_file(folder / outputs[i]) == older[i];
+    if (untouched) continue;
+    EXPECT_EQ(read_file(folder / "PUMP.TMA"), "") << "after close " << n;
+    std::string out;
+    EXPECT_NE(shell(folder, "'" TMLIST_BIN "' PUMP", &out), 0) << "after close " << n << "\n" << out;
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(r.code, 0) << "no run ended untouched";
+  EXPECT_GE(interrupted, 8);
+}
 
 // ---- Inputs that are not regular files -----------------------------------
 
