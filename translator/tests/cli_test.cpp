@@ -330,13 +330,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kPumpOutputs[] = {"PUMP.TMA", "PUMP.TMX", "PUMP.SYM", "PUMP.TXT"};
 
-// A command run in dir with no input and its output dropped.
-Ending run_quietly(const fs::path& dir, const std::vector<std::string>& args, const char* epoch = nullptr) {
+// A command run in dir with no input; its standard output goes to *screen
+// when given, standard error is dropped.
+Ending run_quietly(const fs::path& dir, const std::vector<std::string>& args, const char* epoch = nullptr,
+                   std::string* screen = nullptr) {
+  int out[2];
+  if (::pipe(out) != 0) return {false, -1};
   pid_t pid = ::fork();
   if (pid == 0) {
     ::chdir(dir.c_str());
     int null = ::open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    for (int fd : {0, 2}) ::dup2(null, fd);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
     if (epoch) ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -344,6 +350,13 @@ Ending run_quietly(const fs::path& dir, const std::vector<std::string>& args, co
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (screen) *screen = text;
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
@@ -354,6 +367,34 @@ bool strace_works() {
   TempDir dir;
   Ending e = run_quietly(dir.path, {"strace", "-qq", "-o", "/dev/null", "true"});
   return !e.signalled && e.value == 0;
+}
+
+// The leak check of a sanitizer build cannot run under strace; off for
+// the programs the test starts.
+class NoLeakCheck {
+ public:
+  NoLeakCheck() {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    if (old) saved_ = old;
+    std::string options = saved_.empty() ? "detect_leaks=0" : saved_ + ":detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  }
+  ~NoLeakCheck() {
+    if (saved_.empty())
+      ::unsetenv("ASAN_OPTIONS");
+    else
+      ::setenv("ASAN_OPTIONS", saved_.c_str(), 1);
+  }
+
+ private:
+  std::string saved_;
+};
+
+// The run is complete once its closing line is on the screen; from then on
+// an interrupt may leave its files, whole (a sanitizer build still closes
+// and writes on its way out).
+bool complete(const std::string& screen) {
+  return screen.find("\nProcesso terminato - errori totali 0\n") != std::string::npos;
 }
 
 struct InjectionCase {
@@ -373,6 +414,7 @@ class InterruptInjected : public ::testing::TestWithParam<InjectionCase> {};
 TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
   const InjectionCase& c = GetParam();
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  NoLeakCheck no_leak_check;
   TempDir dir;
   copy_example(dir.path);
   std::vector<std::string> older;
@@ -385,20 +427,26 @@ TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
   Ending e{};
   for (int n = 1; n <= 200; ++n) {
     for (std::size_t i = 0; i < older.size(); ++i) dir.write(kPumpOutputs[i], older[i]);
-    e = run_quietly(dir.path, {"timeout", "60", "strace", "-qq", "-o", "/dev/null", "-e",
-                               std::string("trace=") + c.call, "-e",
-                               "inject=" + spec + ":when=" + std::to_string(n), KALDO_BIN, "PUMP", "/s"});
+    std::string screen, out;
+    e = run_quietly(dir.path,
+                    {"timeout", "60", "strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.call,
+                     "-e", "inject=" + spec + ":when=" + std::to_string(n), KALDO_BIN, "PUMP", "/s"},
+                    nullptr, &screen);
     if (!e.signalled && e.value == 0) break;
-    ++interrupted;
     ASSERT_TRUE(e.signalled && e.value == c.sig) << "at " << c.call << " " << n << ": " << e.value;
+    if (complete(screen) && dir.exists("PUMP.TMA")) {  // else it went just before the end
+      EXPECT_EQ(shell(dir.path, "'" TMLIST_BIN "' PUMP", &out), 0) << "after " << c.call << " " << n;
+      continue;
+    }
+    ++interrupted;
     bool older_untouched = !older.empty();
     for (std::size_t i = 0; i < older.size(); ++i)
       older_untouched &= dir.exists(kPumpOutputs[i]) && dir.read(kPumpOutputs[i]) == older[i];
     if (older_untouched) continue;
     if (older.empty()) {
-      for (const char* name : kPumpOutputs) EXPECT_FALSE(dir.exists(name)) << name << " after " << c.call << " " << n;
+      for (const char* name : kPumpOutputs)
+        EXPECT_FALSE(dir.exists(name)) << name << " after " << c.call << " " << n;
     }
-    std::string out;
     EXPECT_NE(shell(dir.path, "'" TMLIST_BIN "' PUMP", &out), 0) << "after " << c.call << " " << n << "\n" << out;
   }
   ASSERT_FALSE(e.signalled || e.value != 0) << "no run ended untouched";
@@ -422,6 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace) || !strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  NoLeakCheck no_leak_check;
   TempDir dir;
   const fs::path folder = dir.path / "kept";
   copy_example(folder);
@@ -442,13 +491,17 @@ TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
         {"-qq", "-o", "/dev/null", "-e", "trace=close", "-e", "inject=close:signal=SIGINT:when=" + std::to_string(n),
          KALDO_BIN, "kept/PUMP"});
     if (r.code == 0) break;
+    std::string out;
+    if (complete(r.out) && !read_file(folder / "PUMP.TMA").empty()) {
+      EXPECT_EQ(shell(folder, "'" TMLIST_BIN "' PUMP", &out), 0) << "after close " << n;
+      continue;
+    }
     ++interrupted;
     ASSERT_EQ(r.code, -1) << "close " << n << ": " << r.out << r.err;  // ended by the signal
     bool untouched = true;
     for (std::size_t i = 0; i < older.size(); ++i) untouched &= read_file(folder / outputs[i]) == older[i];
     if (untouched) continue;
     EXPECT_EQ(read_file(folder / "PUMP.TMA"), "") << "after close " << n;
-    std::string out;
     EXPECT_NE(shell(folder, "'" TMLIST_BIN "' PUMP", &out), 0) << "after close " << n << "\n" << out;
   }
   ::chmod(folder.c_str(), 0755);
