@@ -422,7 +422,7 @@ TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
     ASSERT_EQ(run_quietly(dir.path, {KALDO_BIN, "PUMP", "/s"}, "826016861").value, 0);
     for (const char* name : kPumpOutputs) older.push_back(dir.read(name));
   }
-  const std::string spec = std::string(c.call) + ":signal=" + sigabbrev_np(c.sig);
+  const std::string injection = std::string(c.call) + ":signal=" + sigabbrev_np(c.sig);
   int interrupted = 0;
   Ending e{};
   for (int n = 1; n <= 200; ++n) {
@@ -430,7 +430,7 @@ TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
     std::string screen, out;
     e = run_quietly(dir.path,
                     {"timeout", "60", "strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.call,
-                     "-e", "inject=" + spec + ":when=" + std::to_string(n), KALDO_BIN, "PUMP", "/s"},
+                     "-e", "inject=" + injection + ":when=" + std::to_string(n), KALDO_BIN, "PUMP", "/s"},
                     nullptr, &screen);
     if (!e.signalled && e.value == 0) break;
     ASSERT_TRUE(e.signalled && e.value == c.sig) << "at " << c.call << " " << n << ": " << e.value;

@@ -166,8 +166,8 @@ std::string program_with_errors(int errors) {
 
 class ErrorCount : public ::testing::TestWithParam<int> {};
 
-// Past the 16 bits of the description's record the count goes on: 65,536
-// errors are not 0, 54,093 not -11,443, and any of them is exit code 1.
+// Past 16 bits the count goes on: 65,536 errors are not 0, 54,093 not
+// -11,443, and any of them is exit code 1.
 TEST_P(ErrorCount, IsShownWholeAndEndsWithCodeOne) {
   TempDir dir;
   dir.add_keywords();
