@@ -82,7 +82,8 @@ void error(Translator& t, int16_t er_cod, std::string_view detail) {
 }
 
 void abort_compile(Translator& t) {
-  close_outputs(t);  // what was written stays, whatever happens at the prompt
+  close_outputs(t);
+  keep_outputs();  // what was written stays, whatever happens at the prompt
   t.con.printf("Errori - premere un tasto per proseguire\n");
   t.con.wait_key();
   throw RunEnd{1};

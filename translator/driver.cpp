@@ -143,9 +143,14 @@ void close_all(Translator& t) {
 
 bool is_switch(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
 
+std::string closing_line(const Translator& t) {
+  return "\nProcesso terminato - errori totali " + std::to_string(t.err_count) + "\n";
+}
+
 // The end of a run that completed: trailers, symbol report, the closing
 // line and the listing's end. The outputs are closed before the count is
-// shown, so that a write that failed is counted.
+// shown, so that a write that failed is counted. The run is complete once
+// the count is on the screen: only then may an interrupt leave its files.
 void finish_run(Translator& t, bool symbol_dump) {
   tail(t);
   if (t.xpage_flg == 1) tail2(t);
@@ -153,11 +158,15 @@ void finish_run(Translator& t, bool symbol_dump) {
   close_output(t, t.obj_fp, t.file_obj);
   close_output(t, t.obj_fp2, t.file_obj2);
   close_output(t, t.sym_fp, t.file_sym);
-  if (t.list == 1 && t.err_count != 0 && t.lst_fp)
-    t.lst_fp->printf("\nProcesso terminato - errori totali %d\n", t.err_count);
+  if (t.list == 1 && t.err_count != 0 && t.lst_fp) {
+    std::string line = closing_line(t);
+    t.lst_fp->write(line.data(), line.size());
+  }
   if (symbol_dump) disp_tab2(t, kSymbolTableSize);
   close_all(t);
-  t.con.printf("\nProcesso terminato - errori totali %d\n", t.err_count);
+  t.con.write(closing_line(t));
+  t.con.flush();
+  keep_outputs();
 }
 
 int translate(Translator& t, int argc, const char* const* argv) {
@@ -255,6 +264,7 @@ int kaldo_run(Translator& t, int argc, const char* const* argv) {
     return translate(t, static_cast<int>(args.size()), args.data());
   } catch (const RunEnd& end) {
     close_all(t);
+    keep_outputs();  // a run ended on purpose keeps what it wrote
     return end.code;
   }
 }

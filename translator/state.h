@@ -90,7 +90,7 @@ struct Translator {
   int16_t list = 0;
   int16_t xlist = 0;
   uint16_t file_loc = 0;
-  int16_t err_count = 0;
+  int64_t err_count = 0;  // 64 bits: no source has errors enough to make it wrap
   int16_t xpage_flg = 0;
   int16_t ignore = 0;
   Text<30> ThisProc{"Main"};

@@ -14,6 +14,7 @@ class Console {
   virtual ~Console() = default;
   virtual void write(const std::string& text) = 0;
   virtual void wait_key() = 0;  // one key, no echo; returns at end of input
+  virtual void flush() {}       // what was written is on the screen
   // One line on standard error, the newline added: what lies behind an
   // error (a file name and a reason). On a terminal its control bytes are
   // shown as append_for_terminal shows them.
@@ -41,6 +42,7 @@ class StdConsole : public Console {
   StdConsole();
   void write(const std::string& text) override;
   void wait_key() override;
+  void flush() override;
 };
 
 // The 24-character time text "Www Mmm dd hh:mm:ss yyyy", day of the month

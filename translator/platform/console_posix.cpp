@@ -24,6 +24,8 @@ void StdConsole::write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void StdConsole::flush() { std::fflush(stdout); }
+
 void Console::warn(const std::string& line) {
   static const bool errors_on_terminal = ::isatty(STDERR_FILENO) == 1;
   std::fflush(stdout);  // so that the line follows what the screen shows

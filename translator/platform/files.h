@@ -128,9 +128,10 @@ inline std::size_t InStream::take_line_into(char* to, std::size_t most) {
 // file in large blocks, the rest at close; every write and the close are
 // checked, and the first failure is kept for close() to report.
 //
-// While a stream is open its file is on the list of outputs being written:
-// a run ended by SIGINT, SIGTERM or SIGHUP removes them (see
-// remove_outputs_on_interrupt), so no half-written file is left behind.
+// From its creation until keep_outputs() its file is on the list of the
+// run's outputs, closed or not: a run ended by SIGINT, SIGTERM or SIGHUP
+// removes them all (see remove_outputs_on_interrupt), so that no file of an
+// unfinished run is left to pass for whole.
 class OutStream {
  public:
   // Null when the file cannot be created; then *why (when given) says why.
@@ -161,7 +162,7 @@ class OutStream {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
  private:
-  OutStream(int fd, bool text_mode, int slot) : fd_(fd), text_(text_mode), slot_(slot) {}
+  OutStream(int fd, bool text_mode) : fd_(fd), text_(text_mode) {}
   void put(const char* bytes, std::size_t n);
   void put_in_parts(const char* bytes, std::size_t n);
   void write_text(const char* bytes, std::size_t n);
@@ -172,7 +173,6 @@ class OutStream {
   void flush();
   int fd_;
   bool text_;
-  int slot_;         // place on the list of outputs being written, or -1
   int failure_ = 0;  // errno of the first failed write, 0 when none
   std::unique_ptr<char[]> buffer_;  // what is not written yet: used_ bytes
   std::size_t used_ = 0;
@@ -212,10 +212,20 @@ inline void OutStream::write_line(const char* p, std::size_t n) {
   write(p, n);  // what was copied is written over
 }
 
-// Installs the handlers that remove the outputs being written when SIGINT,
-// SIGTERM or SIGHUP ends the program; the signal then ends it as it would
-// have (exit status 128 + the signal, as a shell sees it).
+// Installs the handlers that remove the run's outputs when SIGINT, SIGTERM
+// or SIGHUP ends the program (an output that its folder will not let go is
+// emptied); the signal then ends it as it would have (exit status 128 + the
+// signal, as a shell sees it).
 void remove_outputs_on_interrupt();
+
+// The run is complete: its outputs, written and closed, are taken off the
+// list, and an interrupt from now on leaves them.
+void keep_outputs();
+
+// Ignores SIGXFSZ, so that a write past the file size limit (ulimit -f)
+// fails with EFBIG and is reported as any failed write, instead of ending
+// the program without a word.
+void ignore_file_size_signal();
 
 // Tests only: the function every block write of an OutStream goes through
 // (::write by default), so that a full disk can be imitated.

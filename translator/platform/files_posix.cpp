@@ -90,7 +90,7 @@ bool read_regular_file(const std::string& path, ByteBuffer& raw, std::string* wh
   return ok;
 }
 
-// ---- The outputs being written, for removal on an interrupt -------------
+// ---- The outputs of the run, for removal on an interrupt ----------------
 // Plain fixed storage: the signal handler reads it, so it may neither
 // allocate nor lock.
 
@@ -117,9 +117,14 @@ void strike_output(int slot) {
   if (slot >= 0) output_slots[slot].in_use = 0;
 }
 
+// Where the folder refuses the removal the file is emptied: an empty
+// program file passes for no program.
 void remove_outputs_and_reraise(int sig) {
-  for (OutputSlot& slot : output_slots)
-    if (slot.in_use) ::unlink(slot.path);
+  for (OutputSlot& slot : output_slots) {
+    if (!slot.in_use || ::unlink(slot.path) == 0 || errno == ENOENT) continue;
+    int fd = ::open(slot.path, O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -128,8 +133,10 @@ WriteFunction block_write = ::write;
 
 // Removes an existing file so that the name can be created afresh. A file
 // that may not be written stays (and its creation fails, as before); where
-// only the folder refuses the removal the file is emptied in place.
-int open_output(const std::string& path, std::string* why) {
+// only the folder refuses the removal the file is emptied in place. The
+// name goes on the list of the run's outputs (*slot) only once it is to be
+// replaced, so that an interrupt never removes a file that was refused.
+int open_output(const std::string& path, int* slot, std::string* why) {
   struct stat st;
   bool existed = ::lstat(path.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
@@ -140,10 +147,12 @@ int open_output(const std::string& path, std::string* why) {
     set_reason(why, std::strerror(errno));
     return -1;
   }
+  *slot = enlist_output(path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
   if (existed && ::unlink(path.c_str()) != 0) {
     if (!S_ISREG(st.st_mode)) {
       set_reason(why, std::strerror(errno));
+      strike_output(*slot);
       return -1;
     }
     flags |= O_TRUNC;
@@ -151,7 +160,10 @@ int open_output(const std::string& path, std::string* why) {
     flags |= O_EXCL;
   }
   int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) set_reason(why, std::strerror(errno));
+  if (fd < 0) {
+    set_reason(why, std::strerror(errno));
+    strike_output(*slot);
+  }
   return fd;
 }
 
@@ -322,13 +334,10 @@ bool InStream::close() {
 
 std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_mode,
                                              std::string* why) {
-  int slot = enlist_output(name);
-  int fd = open_output(name, why);
-  if (fd < 0) {
-    strike_output(slot);
-    return nullptr;
-  }
-  return std::unique_ptr<OutStream>(new OutStream(fd, text_mode, slot));
+  int slot = -1;
+  int fd = open_output(name, &slot, why);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<OutStream>(new OutStream(fd, text_mode));
 }
 
 OutStream::~OutStream() { close(); }
@@ -457,9 +466,7 @@ bool OutStream::close(std::string* why) {
   if (fd_ < 0) return true;
   flush();
   if (::close(fd_) != 0 && failure_ == 0 && errno != EINTR) failure_ = errno;
-  fd_ = -1;
-  strike_output(slot_);
-  slot_ = -1;
+  fd_ = -1;  // the file stays on the list of the run's outputs
   if (failure_ != 0) set_reason(why, std::strerror(failure_));
   return failure_ == 0;
 }
@@ -477,5 +484,11 @@ void remove_outputs_on_interrupt() {
     ::sigaction(sig, &act, nullptr);
   }
 }
+
+void keep_outputs() {
+  for (int i = 0; i < kOutputSlots; ++i) strike_output(i);
+}
+
+void ignore_file_size_signal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void set_output_write_function(WriteFunction write_fn) { block_write = write_fn ? write_fn : ::write; }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "expected_messages.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ int shell(const fs::path& dir, const std::string& command, std::string* output =
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// How a program ended.
+struct Ending {
+  bool signalled;
+  int value;  // the signal, or the exit code
+};
 
 // ---- Help and version --------------------------------------------------
 
@@ -143,6 +151,58 @@ TEST_F(FullDisk, WritesThatFailAreNumberedErrorsAndExitOne) {
       << out;
   EXPECT_EQ(out.find("errori totali 0"), std::string::npos);
   EXPECT_NE(out.find("Errori - premere un tasto per proseguire"), std::string::npos);
+}
+
+// ---- A file size limit ---------------------------------------------------
+
+// kaldo PUMP /l with files limited to `limit` bytes (ulimit -f) and SIGXFSZ
+// as a fresh shell has it; the screen, and how the run ended.
+Ending run_with_file_size_limit(const fs::path& dir, rlim_t limit, std::string* screen) {
+  int out[2];
+  if (::pipe(out) != 0) return {false, -1};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.c_str());
+    ::dup2(::open("/dev/null", O_RDONLY), 0);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    struct rlimit most = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &most);
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::execl(KALDO_BIN, KALDO_BIN, "PUMP", "/l", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) screen->append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+  return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Past the limit a write fails as on a full disk: error 40 names each file
+// that could not be written whole (PUMP.TMX, 814 bytes, fits), the run
+// ends with code 1, and tmlist takes nothing for a program.
+TEST(FileSizeLimit, AWritePastItIsError40NamingTheFile) {
+  TempDir dir;
+  copy_example(dir.path);
+  std::string screen;
+  Ending e = run_with_file_size_limit(dir.path, 1000, &screen);
+  ASSERT_FALSE(e.signalled) << "ended by signal " << e.value;
+  EXPECT_EQ(e.value, 1);
+  EXPECT_EQ(screen.rfind("\nKALDO TREMIC pre-processor v.2.01 ", 0), 0u) << screen;
+  for (const char* name : {"PUMP.TMA", "PUMP.SYM", "PUMP.TXT"})
+    EXPECT_NE(screen.find(kaldo_test::message(40) + ": " + name + ": File too large\n\n"), std::string::npos)
+        << name << "\n" << screen;
+  EXPECT_NE(screen.find("\nProcesso terminato - errori totali 3\nErrori - premere un tasto per proseguire\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(fs::file_size(dir.path / "PUMP.TMA"), 1000u);
+  std::string out;
+  EXPECT_NE(shell(dir.path, "'" TMLIST_BIN "' PUMP", &out), 0) << out;
 }
 
 // ---- An interrupted run --------------------------------------------------
@@ -265,6 +325,189 @@ INSTANTIATE_TEST_SUITE_P(
                       "#CODE\n#CODE\nPRINT\n#IF K\n#INCLUDE \"NONE.TMC\"\n#ENDIF\n"
                       "#DECLCONST\nK = _1\n#END\n#END\n"),
     [](const auto& info) { return std::string(info.index == 0 ? "WithErrors" : "EndedByAFatalError"); });
+
+// ---- An interrupt at every close and every write ------------------------
+
+const char* const kPumpOutputs[] = {"PUMP.TMA", "PUMP.TMX", "PUMP.SYM", "PUMP.TXT"};
+
+// A command run in dir with no input; its standard output goes to *screen
+// when given, standard error is dropped.
+Ending run_quietly(const fs::path& dir, const std::vector<std::string>& args, const char* epoch = nullptr,
+                   std::string* screen = nullptr) {
+  int out[2];
+  if (::pipe(out) != 0) return {false, -1};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.c_str());
+    int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 2}) ::dup2(null, fd);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    if (epoch) ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  if (screen) *screen = text;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+  return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool strace_works() {
+  TempDir dir;
+  Ending e = run_quietly(dir.path, {"strace", "-qq", "-o", "/dev/null", "true"});
+  return !e.signalled && e.value == 0;
+}
+
+// The leak check of a sanitizer build cannot run under strace; off for
+// the programs the test starts.
+class NoLeakCheck {
+ public:
+  NoLeakCheck() {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    if (old) saved_ = old;
+    std::string options = saved_.empty() ? "detect_leaks=0" : saved_ + ":detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+  }
+  ~NoLeakCheck() {
+    if (saved_.empty())
+      ::unsetenv("ASAN_OPTIONS");
+    else
+      ::setenv("ASAN_OPTIONS", saved_.c_str(), 1);
+  }
+
+ private:
+  std::string saved_;
+};
+
+// The run is complete once its closing line is on the screen; from then on
+// an interrupt may leave its files, whole (a sanitizer build still closes
+// and writes on its way out).
+bool complete(const std::string& screen) {
+  return screen.find("\nProcesso terminato - errori totali 0\n") != std::string::npos;
+}
+
+struct InjectionCase {
+  const char* call;     // close or write
+  int sig;
+  bool older_outputs;   // a whole set from an earlier run is there at the start
+};
+
+void PrintTo(const InjectionCase& c, std::ostream* os) { *os << c.call << ' ' << sigabbrev_np(c.sig); }
+
+class InterruptInjected : public ::testing::TestWithParam<InjectionCase> {};
+
+// strace sends the signal at the n-th call, for every n until a run ends
+// untouched. Until the run is complete every output it made goes, the
+// closed ones too: nothing of it is left for tmlist to take as whole. An
+// older set stays only where the run had not yet begun to replace it.
+TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
+  const InjectionCase& c = GetParam();
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  NoLeakCheck no_leak_check;
+  TempDir dir;
+  copy_example(dir.path);
+  std::vector<std::string> older;
+  if (c.older_outputs) {
+    ASSERT_EQ(run_quietly(dir.path, {KALDO_BIN, "PUMP", "/s"}, "826016861").value, 0);
+    for (const char* name : kPumpOutputs) older.push_back(dir.read(name));
+  }
+  const std::string injection = std::string(c.call) + ":signal=" + sigabbrev_np(c.sig);
+  int interrupted = 0;
+  Ending e{};
+  for (int n = 1; n <= 200; ++n) {
+    for (std::size_t i = 0; i < older.size(); ++i) dir.write(kPumpOutputs[i], older[i]);
+    std::string screen, out;
+    e = run_quietly(dir.path,
+                    {"timeout", "60", "strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.call,
+                     "-e", "inject=" + injection + ":when=" + std::to_string(n), KALDO_BIN, "PUMP", "/s"},
+                    nullptr, &screen);
+    if (!e.signalled && e.value == 0) break;
+    ASSERT_TRUE(e.signalled && e.value == c.sig) << "at " << c.call << " " << n << ": " << e.value;
+    if (complete(screen) && dir.exists("PUMP.TMA")) {  // else it went just before the end
+      EXPECT_EQ(shell(dir.path, "'" TMLIST_BIN "' PUMP", &out), 0) << "after " << c.call << " " << n;
+      continue;
+    }
+    ++interrupted;
+    bool older_untouched = !older.empty();
+    for (std::size_t i = 0; i < older.size(); ++i)
+      older_untouched &= dir.exists(kPumpOutputs[i]) && dir.read(kPumpOutputs[i]) == older[i];
+    if (older_untouched) continue;
+    if (older.empty()) {
+      for (const char* name : kPumpOutputs)
+        EXPECT_FALSE(dir.exists(name)) << name << " after " << c.call << " " << n;
+    }
+    EXPECT_NE(shell(dir.path, "'" TMLIST_BIN "' PUMP", &out), 0) << "after " << c.call << " " << n << "\n" << out;
+  }
+  ASSERT_FALSE(e.signalled || e.value != 0) << "no run ended untouched";
+  EXPECT_GE(interrupted, std::string(c.call) == "close" ? 8 : 4);
+  EXPECT_EQ(shell(dir.path, "'" TMLIST_BIN "' PUMP >/dev/null"), 0);  // the untouched run is whole
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, InterruptInjected,
+    ::testing::Values(InjectionCase{"close", SIGINT, false}, InjectionCase{"close", SIGTERM, false},
+                      InjectionCase{"close", SIGHUP, false}, InjectionCase{"write", SIGINT, false},
+                      InjectionCase{"write", SIGTERM, false}, InjectionCase{"write", SIGHUP, false},
+                      InjectionCase{"close", SIGINT, true}, InjectionCase{"write", SIGINT, true}),
+    [](const auto& info) {
+      return std::string(info.param.call) + sigabbrev_np(info.param.sig) +
+             (info.param.older_outputs ? "OverAnOlderSet" : "");
+    });
+
+// A folder that lets no file go: the outputs, rewritten in place, are
+// emptied by the interrupt instead (an empty PUMP.TMA is no program).
+TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
+  const fs::path strace = "/usr/bin/strace";
+  if (!fs::exists(strace) || !strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  NoLeakCheck no_leak_check;
+  TempDir dir;
+  const fs::path folder = dir.path / "kept";
+  copy_example(folder);
+  const char* const outputs[] = {"PUMP.TMA", "PUMP.TMX", "PUMP.SYM"};
+  ASSERT_EQ(run_quietly(folder, {KALDO_BIN, "PUMP"}, "826016861").value, 0);
+  std::vector<std::string> older;
+  for (const char* name : outputs) {
+    older.push_back(read_file(folder / name));
+    ::chmod((folder / name).c_str(), 0666);
+  }
+  ::chmod(folder.c_str(), 0555);
+  int interrupted = 0;
+  kaldo_test::ProgramRun r;
+  for (int n = 1; n <= 200; ++n) {
+    for (std::size_t i = 0; i < older.size(); ++i) write_file(folder / outputs[i], older[i]);
+    r = kaldo_test::run_bound_by_file_modes(
+        dir.path, strace,
+        {"-qq", "-o", "/dev/null", "-e", "trace=close", "-e", "inject=close:signal=SIGINT:when=" + std::to_string(n),
+         KALDO_BIN, "kept/PUMP"});
+    if (r.code == 0) break;
+    std::string out;
+    if (complete(r.out) && !read_file(folder / "PUMP.TMA").empty()) {
+      EXPECT_EQ(shell(folder, "'" TMLIST_BIN "' PUMP", &out), 0) << "after close " << n;
+      continue;
+    }
+    ++interrupted;
+    ASSERT_EQ(r.code, -1) << "close " << n << ": " << r.out << r.err;  // ended by the signal
+    bool untouched = true;
+    for (std::size_t i = 0; i < older.size(); ++i) untouched &= read_file(folder / outputs[i]) == older[i];
+    if (untouched) continue;
+    EXPECT_EQ(read_file(folder / "PUMP.TMA"), "") << "after close " << n;
+    EXPECT_NE(shell(folder, "'" TMLIST_BIN "' PUMP", &out), 0) << "after close " << n << "\n" << out;
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(r.code, 0) << "no run ended untouched";
+  EXPECT_GE(interrupted, 8);
+}
 
 // ---- Inputs that are not regular files -----------------------------------
 

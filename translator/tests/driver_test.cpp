@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "case_names.h"
 #include "driver.h"
 #include "test_support.h"
@@ -148,6 +151,40 @@ TEST(Driver, RunWithoutErrorsEndsWithCodeZeroAndNoPrompt) {
   EXPECT_EQ(dir.read("PROG.TXT").find("Processo terminato"), std::string::npos);
   EXPECT_EQ(dir.read("PROG.TMX"), "");  // no PAGE: created, left empty
 }
+
+// A program whose every identifier after PRINT is undeclared: one error
+// each, 32 to a line, so that the line numbers stay far below 32767.
+std::string program_with_errors(int errors) {
+  std::string text = "#CODE\n#CODE\n";
+  for (int left = errors; left > 0; left -= 32) {
+    text += "PRINT";
+    for (int i = 0; i < std::min(left, 32); ++i) text += " Q";
+    text += '\n';
+  }
+  return text + "#END\n";
+}
+
+class ErrorCount : public ::testing::TestWithParam<int> {};
+
+// Past 16 bits the count goes on: 65,536 errors are not 0, 54,093 not
+// -11,443, and any of them is exit code 1.
+TEST_P(ErrorCount, IsShownWholeAndEndsWithCodeOne) {
+  TempDir dir;
+  dir.add_keywords();
+  dir.write("PROG.TME", program_with_errors(GetParam()));
+  auto r = run_kaldo(dir, {"PROG", "/l"});
+  const std::string closing = "\nProcesso terminato - errori totali " + std::to_string(GetParam()) + "\n";
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.keys, 1);
+  EXPECT_EQ(r.screen.substr(r.screen.size() - closing.size() - std::strlen(kPrompt)), closing + kPrompt);
+  std::string lst = dir.read("PROG.TXT");
+  const std::string listed = "\r\nProcesso terminato - errori totali " + std::to_string(GetParam()) + "\r\n";
+  ASSERT_GE(lst.size(), listed.size());
+  EXPECT_EQ(lst.substr(lst.size() - listed.size()), listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ErrorCount, ::testing::Values(32767, 32768, 54093, 65536, 65537),
+                         [](const auto& info) { return "Of" + std::to_string(info.param); });
 
 TEST(Driver, CodeOnTheFirstLineIsMissedInPass2) {
   ProgDir dir;

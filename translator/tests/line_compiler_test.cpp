@@ -568,13 +568,29 @@ TEST(OutputLimits, ListingLineOver128CharactersIsWrittenWholeWithoutError) {
   EXPECT_EQ(p.listing(), listed + "\r\n");
 }
 
+// Without a listing a line longer than 128 listed characters, of every
+// kind of token, gives the record it gives with one, and nothing of it
+// reaches a listing line or the listing file, though one is open.
 TEST(OutputLimits, ListingIsNotCutWithoutListing) {
   std::string source;
-  for (int i = 0; i < 20; ++i) source += "PRINT ";
-  Pass2 p(source + "\n#END\n");
+  for (int i = 0; i < 12; ++i) source += "PRINT ";
+  source += "A;SPEED;K;MSG;NAME;\"hi\";_7;12+3<=4: GOSUB LOOP: GOTO LOOP: UPLINE\n#END\n";
+  Pass2 listed(source);
+  listed.run();
+  ASSERT_EQ(listed.t.err_count, 0) << listed.screen.out;
+  std::vector<Bytes> records = listed.first();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_GT(listed.listing().size(), 128u + 2u);
+
+  Pass2 p(source);
   p.t.list = 0;
+  EXPECT_EQ(p.next(), 0);
+  EXPECT_EQ(p.t.lst_buf.size(), 0u);  // no listing line is built
   p.run();
   EXPECT_EQ(p.t.err_count, 0);
+  EXPECT_EQ(p.screen.out, "");
+  EXPECT_EQ(p.first(), records);
+  EXPECT_EQ(p.listing(), "");
 }
 
 // The record keeps the unsigned number; the first line past 32767 is

@@ -14,6 +14,7 @@
 #include "expected_messages.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "unprivileged_run.h"
 
 namespace {
 
@@ -235,6 +236,56 @@ TEST(Outputs, AnOutputThatCannotBeCreatedIsError3WithItsReason) {
   EXPECT_EQ(kaldo_test::after_header(r.screen).rfind("impossibile creare file di uscita\n\n", 0), 0u)
       << r.screen;
   EXPECT_EQ(r.errors, "kaldo: PROG.TMX: cannot create: Is a directory\n");
+}
+
+// Root may write any file: these run kaldo as a user whom file modes bind.
+TEST(Outputs, AnExistingOutputTheUserMayNotWriteIsError3AndStaysAsItIs) {
+  TempDir dir;
+  add_program(dir.path);
+  write_file(dir.path / "PROG.TMA", "an older program");
+  ::chmod((dir.path / "PROG.TMA").c_str(), 0444);
+  kaldo_test::ProgramRun r = kaldo_test::run_bound_by_file_modes(dir.path, KALDO_BIN, {"PROG"});
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_EQ(kaldo_test::after_header(r.out).rfind("impossibile creare file di uscita\n\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "kaldo: PROG.TMA: cannot create: Permission denied\n");
+  EXPECT_EQ(read_file(dir.path / "PROG.TMA"), "an older program");
+  struct stat st;
+  ASSERT_EQ(::stat((dir.path / "PROG.TMA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_FALSE(read_file(dir.path / "PROG.TMX").empty());  // the others are written
+  EXPECT_FALSE(read_file(dir.path / "PROG.SYM").empty());
+}
+
+// A folder that lets no file go (nor a new one in): each existing output
+// that may be written is emptied and written again where it is.
+TEST(Outputs, InAFolderThatRefusesRemovalAWritableOutputIsRewrittenInPlace) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "826016861");
+  TempDir dir, plain;
+  add_program(plain.path);
+  ASSERT_EQ(run_in(plain.path, {"PROG"}).code, 0);
+  const fs::path folder = dir.path / "kept";
+  add_program(folder);
+  ino_t inode[3];
+  for (int i = 0; i < 3; ++i) {
+    fs::path file = folder / kOutputs[i];
+    write_file(file, std::string(5000, 'x'));  // longer than the new file
+    ::chmod(file.c_str(), 0666);
+    struct stat st;
+    ::stat(file.c_str(), &st);
+    inode[i] = st.st_ino;
+  }
+  ::chmod(folder.c_str(), 0555);
+  kaldo_test::ProgramRun r = kaldo_test::run_bound_by_file_modes(dir.path, KALDO_BIN, {"kept/PROG"});
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  for (int i = 0; i < 3; ++i) {
+    fs::path file = folder / kOutputs[i];
+    EXPECT_EQ(read_file(file), read_file(plain.path / kOutputs[i])) << kOutputs[i];
+    struct stat st;
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_ino, inode[i]) << kOutputs[i];
+  }
 }
 
 // Block writes of which the n-th fails with ENOSPC.
