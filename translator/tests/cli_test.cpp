@@ -363,10 +363,14 @@ Ending run_quietly(const fs::path& dir, const std::vector<std::string>& args, co
   return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// Whether strace can trace here; in CI (where .ci/run installs it) a
+// strace that cannot is a failure, not a reason to skip.
 bool strace_works() {
   TempDir dir;
   Ending e = run_quietly(dir.path, {"strace", "-qq", "-o", "/dev/null", "true"});
-  return !e.signalled && e.value == 0;
+  bool works = !e.signalled && e.value == 0;
+  if (!works && std::getenv("CI") != nullptr) ADD_FAILURE() << "strace cannot trace here";
+  return works;
 }
 
 // The leak check of a sanitizer build cannot run under strace; off for
