@@ -627,7 +627,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
                          "10 GOSUB ", "costante stringa non terminata da virgolette"},
         RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
-                         "10 GOSUB ;", "prevista costante"}),
+                         "10 GOSUB ;", "prevista costante"},
+        // After a token of its own kind, whose codes it still holds.
+        RefusedTokenCase{"UnderscoreAfterANumber", "PRINT _5 _", {0x80, 0x5F, 0x05, 0x00}, "10 PRINT _5",
+                         "prevista costante"},
+        RefusedTokenCase{"UnderscoreAfterANumberAndBeforeMore", "PRINT _5 _ ;", {0x80, 0x5F, 0x05, 0x00, ';'},
+                         "10 PRINT _5;", "prevista costante"},
+        RefusedTokenCase{"UnterminatedAfterAString", "PRINT \"a\" \"b", {0x80, '"', 'a', '"'}, "10 PRINT \"a\"",
+                         "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"UnderscoreFirstInTheLine", "#IF _1\n_ PRINT", {0x80}, "10 PRINT ", "prevista costante"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Identifiers after the name index is built ------------------------
