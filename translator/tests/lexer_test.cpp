@@ -335,6 +335,23 @@ TEST(Lexer, DirectiveNamesAreToldApartAtTheirLengths) {
                                       "5005:DECLFAST:DECLFAST", "6002:CR"}));
 }
 
+// Words of a directive's first letter and length that differ from it in
+// one byte: in the first half only, in the second half only, at the last
+// byte. Each is an identifier, also where the line's buffer ends.
+TEST(Lexer, NearDirectiveNamesAreIdentifiers) {
+  const char* near[] = {
+      "DECLARE",    "DXCLVAR",    "DECLVAX",    "ENDIT",      "ENDPROX",   "ENXPROC",   "INCLUDX",
+      "IXCLUDE",    "DECLCONSX",  "DXCLCONST",  "DECLFASX",   "DXCLFAST",  "procedurX", "pXocedure",
+      "ENDINCLUDX", "EXDINCLUDE", "ENDINXLUDE", "CODX",       "PAGX",      "PROX",      "EXD"};
+  for (const char* word : near) {
+    for (std::size_t indent : {std::size_t{0}, 500 - std::string(word).size()}) {
+      Reader r(std::string(indent, ' ') + word + "\n");
+      EXPECT_EQ(r.tokens(), (std::vector<std::string>{"6003:IDENT:" + std::string(word), "6002:CR"}))
+          << word << " at " << indent;
+    }
+  }
+}
+
 TEST(Lexer, DirectiveNameAtTheEndOfALongLine) {
   Reader r(std::string(500, ' ') + "ENDINCLUDE\n");
   EXPECT_EQ(r.tokens(), (std::vector<std::string>{"5013:ENDINCLUDE:ENDINCLUDE", "6002:CR"}));

@@ -545,6 +545,51 @@ TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
 }
 
+// The last token of a line crossing the record's last data byte: cut
+// there and reported, as any token that does not fit. Each kind of token
+// has its own way into the record: a short text of a symbol, a longer one,
+// a compile-time number, a single byte, a keyword.
+struct CrossingCase {
+  const char* name;
+  std::size_t ones;   // digits after PRINT, before the last token
+  const char* last;
+  Bytes kept;         // what of the last token fits
+};
+
+std::ostream& operator<<(std::ostream& os, const CrossingCase& c) { return os << c.name; }
+
+class LastTokenAtTheLimit : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(LastTokenAtTheLimit, IsCutAndReported) {
+  const CrossingCase& c = GetParam();
+  Pass2 p("PRINT " + std::string(c.ones, '1') + " " + c.last + "\nPRINT\n#END\n");
+  p.symbol("GREETING", 'C', "", 0, "\"HELLO WORLD!\"");
+  p.symbol("EIGHT", 'C', "", 0, "\"ABCDEFGH\"");
+  p.symbol("SIXTEEN", 'C', "", 0, "\"ABCDEFGHIJKLMNOP\"");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{37}) << p.screen.out;
+  Bytes tokens{0x80};
+  tokens.insert(tokens.end(), c.ones, '1');
+  tokens.insert(tokens.end(), c.kept.begin(), c.kept.end());
+  ASSERT_EQ(tokens.size(), 123u);  // 127 with the length, the line number and the CR
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, tokens), record(20, {0x80})}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LastTokenAtTheLimit,
+    ::testing::Values(CrossingCase{"ShortSymbolText", 121, "A", {'A'}},
+                      CrossingCase{"LongerSymbolText", 116, "GREETING", {'H', 'E', 'L', 'L', 'O', ' '}},
+                      CrossingCase{"EightBytesOneOver", 115, "EIGHT", {'A', 'B', 'C', 'D', 'E', 'F', 'G'}},
+                      CrossingCase{"SixteenBytesOneOver", 107, "SIXTEEN",
+                                   {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}},
+                      CrossingCase{"Number", 120, "_5", {0x5F, 0x05}},
+                      CrossingCase{"NumberWithOneByteRoom", 121, "_5", {0x5F}},
+                      CrossingCase{"NumberOfAName", 120, "_MAXVOL", {0x5F, 0xF4}},
+                      CrossingCase{"SingleByte", 122, ";", {}},
+                      CrossingCase{"Keyword", 122, "UPLINE", {}},
+                      CrossingCase{"TwoByteKeywordHalfIn", 121, "UPLINE", {0xFE}}),
+    kaldo_test::case_name<CrossingCase>);
+
 TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
   Pass2 p("A = " + std::string(120, '1') + "\n#END\n");
   p.run();
