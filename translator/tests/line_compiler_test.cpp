@@ -403,6 +403,16 @@ TEST(LineCompiler, ProcWithoutNameKeepsTheScope) {
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
 }
 
+// A refused token in the name's place is reported by the lexer alone, as
+// pass 1 reports it.
+TEST(LineCompiler, ProcWithARefusedNameKeepsTheScope) {
+  Pass2 p("#PROC \"START\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{17}) << p.screen.out;
+  EXPECT_EQ(p.t.ThisProc.view(), "Main");
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
 TEST(LineCompiler, DirectiveLinesGiveNoRecord) {
   Pass2 p("#->LOOP\n#DECLCONST\n#DECLFAST\n#ENDIF\n#CODE\n#\nPRINT\n#END\n");
   p.run();
