@@ -213,8 +213,11 @@ void pass_1(Translator& t) {
   t.source_line = 0;
   for (;;) {
     get_line(t);
-    nxt_tok(t);
-    if (t.tok_cod == TK_CR) continue;
+    // Refused tokens (reported) are passed over; the line holds a token all
+    // the same, and pass 2 gives it a record.
+    bool refused = false;
+    for (nxt_tok(t); t.tok_refused; nxt_tok(t)) refused = true;
+    if (t.tok_cod == TK_CR && !refused) continue;
     if (t.tok_nam[0] == '#') {
       if (directive_p1(t)) return;
       continue;
@@ -244,7 +247,7 @@ void pass_2(Translator& t) {
   back_to_main_source(t);
   // The first line is passed over unexamined: a CODE there is not found.
   get_line(t);
-  while (t.tok_cod != TK_CODE) {
+  while (t.tok_cod != TK_CODE || t.tok_refused) {
     get_line(t);
     nxt_tok(t);
     nxt_tok(t);

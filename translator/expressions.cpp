@@ -62,13 +62,6 @@ void single_character(Translator& t, Evaluation& e) {
 
 }  // namespace
 
-bool read_token(Translator& t) {
-  char first = nxt_tok_peeked(t);
-  if (first == '"') return t.tok_cod == TK_STRING;
-  if (first == '_') return t.tok_cod == TK_NUM || t.tok_cod == TK_NUMREF;
-  return true;
-}
-
 int16_t valu_exp(Translator& t) {
   Evaluation e;
   for (;;) {

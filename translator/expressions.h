@@ -13,8 +13,3 @@ int16_t evaluate(Translator& t, int16_t val1, int16_t val2, char oper);
 
 // The number held by the value text of symbol entry idx.
 int16_t valu_k(Translator& t, int idx);
-
-// nxt_tok, telling whether a token was read: false when the lexer refused
-// one (an unterminated string constant or a lone '_', reported by the
-// lexer), which leaves tok_cod and tok_nam of the token before.
-bool read_token(Translator& t);

@@ -246,6 +246,7 @@ void read_string(Translator& t) {
   t.token.append(std::string_view(text + first, cut ? kMaxStringText : length));
   if (end == size || text[end] == '\n') {
     move_to(t, end);
+    t.tok_refused = 1;
     error(t, kErrUnterminatedString);
     if (cut) error(t, kErrStringTooLong);
     return;
@@ -311,9 +312,8 @@ bool same_directive_name(std::string_view name, std::string_view directive) {
 }
 
 // An identifier whose first character and length are those of a directive
-// name: the directive, when it is one, else a plain identifier. Returns
-// its first character.
-[[gnu::noinline]] signed char classify_identifier(Translator& t) {
+// name: the directive, when it is one, else a plain identifier.
+[[gnu::noinline]] void classify_identifier(Translator& t) {
   std::string_view name = t.token.view();
   for (int i : kDirectivesByInitial[static_cast<unsigned char>(name[0])]) {
     if (i < 0) break;
@@ -323,18 +323,17 @@ bool same_directive_name(std::string_view name, std::string_view directive) {
       else
         t.tok_nam.assign(name);
       t.tok_cod = static_cast<int16_t>(TK_DECLVAR + i);
-      return static_cast<signed char>(name[0]);
+      return;
     }
   }
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
-  return static_cast<signed char>(name[0]);
 }
 
 // The rest of read_identifier for one of `kept` characters from start to
 // end near the end of line, where the fixed-size copy could read past it.
-[[gnu::noinline]] signed char read_identifier_at_end(Translator& t, std::size_t start, std::size_t end,
-                                                     std::size_t kept) {
+[[gnu::noinline]] void read_identifier_at_end(Translator& t, std::size_t start, std::size_t end,
+                                              std::size_t kept) {
   t.token_start = start;
   t.token.assign(std::string_view(t.line.c_str() + start, kept));
   move_to(t, end);
@@ -342,8 +341,8 @@ bool same_directive_name(std::string_view name, std::string_view directive) {
 }
 
 // An identifier of any length at start, near the end of the buffer or
-// not. Returns its first character.
-[[gnu::noinline]] signed char read_long_identifier(Translator& t, std::size_t start) {
+// not.
+[[gnu::noinline]] void read_long_identifier(Translator& t, std::size_t start) {
   const char* text = t.line.c_str();
   std::size_t end = word_end(text, start + 1);
   std::size_t length = end - start;
@@ -356,14 +355,13 @@ bool same_directive_name(std::string_view name, std::string_view directive) {
   if ((kDirectiveLengths[static_cast<unsigned char>(text[start])] >> kept) & 1) return classify_identifier(t);
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
-  return static_cast<signed char>(text[start]);
 }
 
-// The identifier that starts at start; the cursor moves past it. Returns
-// its first character. One shorter than a block (the usual) is measured
+// The identifier that starts at start; the cursor moves past it. One
+// shorter than a block (the usual) is measured
 // and copied at once, and the directives are looked for only when its
 // first character begins one (may_be_directive not zero).
-[[gnu::noinline]] signed char read_identifier(Translator& t, std::size_t start, unsigned may_be_directive) {
+[[gnu::noinline]] void read_identifier(Translator& t, std::size_t start, unsigned may_be_directive) {
   const char* text = t.line.c_str();
   if (start > kLastBlockStart) return read_long_identifier(t, start);
   std::size_t length = run_length(stop_masks(text + start).not_word);
@@ -375,7 +373,6 @@ bool same_directive_name(std::string_view name, std::string_view directive) {
     return classify_identifier(t);
   t.tok_nam.assign_literal("IDENT");
   t.tok_cod = TK_IDENT;
-  return static_cast<signed char>(text[start]);
 }
 
 // Where the token at pos starts: past a comment to the end of the line.
@@ -423,6 +420,7 @@ void read_underscore(Translator& t) {
     t.tok_nam.assign_literal("NUM");
     t.tok_cod = TK_NUMREF;
   } else {
+    t.tok_refused = 1;
     error(t, kErrConstantExpected);
   }
 }
@@ -472,8 +470,6 @@ void end_of_line_token(Translator& t) {
 
 }  // namespace
 
-void nxt_tok(Translator& t) { nxt_tok_peeked(t); }
-
 namespace {
 
 // What the first non-blank character of a token tells.
@@ -519,24 +515,22 @@ void single_character_token(Translator& t, std::size_t pos, char c) {
 
 // A token that starts a comment, a string, a number or an operator, from
 // the first non-blank position pos.
-[[gnu::noinline]] signed char read_rare_token(Translator& t, std::size_t pos) {
+[[gnu::noinline]] void read_rare_token(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
-  auto peeked = static_cast<signed char>(text[pos]);
-  if (peeked == '\0' && pos < t.line.size()) {  // a NUL in the text
+  if (text[pos] == '\0' && pos < t.line.size()) {  // a NUL in the text
     single_character_token(t, pos, '\0');
-    return peeked;
+    return;
   }
   pos = past_comment(t, pos);
   char c = text[pos];
   if (c == '\n' || pos >= t.line.size()) {
     end_of_line_token(t);
     move_to(t, c == '\n' ? pos + 1 : pos);
-    return peeked;
+    return;
   }
   t.empty = 0;
   move_to(t, pos);
   read_other(t, c);
-  return peeked;
 }
 
 // '_' at pos followed by at most five digits whose value is at most 65536,
@@ -569,14 +563,14 @@ bool read_short_underscore(Translator& t, std::size_t pos) {
   return true;
 }
 
-[[gnu::noinline]] signed char read_underscore_token(Translator& t, std::size_t pos) {
-  if (read_short_underscore(t, pos)) return '_';
+[[gnu::noinline]] void read_underscore_token(Translator& t, std::size_t pos) {
+  if (read_short_underscore(t, pos)) return;
   return read_rare_token(t, pos);
 }
 
 // A character at pos that may begin a two-character operator, and the
 // character after it (at most the terminator).
-[[gnu::noinline]] signed char read_operator_token(Translator& t, std::size_t pos) {
+[[gnu::noinline]] void read_operator_token(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
   char first = text[pos];
   char second = text[pos + 1];
@@ -586,18 +580,17 @@ bool read_short_underscore(Translator& t, std::size_t pos) {
     t.source = pos + 1;
     t.next_ch = static_cast<signed char>(second);
     t.tok_cod = TK_CHAR;
-    return static_cast<signed char>(first);
+    return;
   }
   char pair[3] = {first, second, '\0'};
   t.tok_nam.assign_literal(pair);
   move_to(t, pos + 2);
   t.tok_cod = first == '-' ? TK_LABEL : TK_OP2;
-  return static_cast<signed char>(first);
 }
 
 // A string constant closed on its line and not cut: the token is the
 // line's text from quote to quote. Any other as read_rare_token reads it.
-[[gnu::noinline]] signed char read_string_token(Translator& t, std::size_t pos) {
+[[gnu::noinline]] void read_string_token(Translator& t, std::size_t pos) {
   const char* text = t.line.c_str();
   std::size_t size = t.line.size();
   std::size_t end = string_end(text, pos + 1, size);
@@ -615,17 +608,17 @@ bool read_short_underscore(Translator& t, std::size_t pos) {
   move_to(t, end + 1);
   t.tok_nam.assign_char('"');
   t.tok_cod = TK_STRING;
-  return '"';
 }
 
 }  // namespace
 
-signed char nxt_tok_peeked(Translator& t) {
+void nxt_tok(Translator& t) {
+  t.tok_refused = 0;  // read_string and read_underscore set it when they refuse the token
   std::size_t pos = t.source;
   if (pos >= t.line.size()) {  // at the end of the text the cursor stays
     end_of_line_token(t);
     t.next_ch = '\0';
-    return '\0';
+    return;
   }
   const char* text = t.line.c_str();
   uint8_t start = start_at(text, pos);
@@ -642,15 +635,20 @@ signed char nxt_tok_peeked(Translator& t) {
   const char c = text[pos];
   if (start == kStartLone) {
     single_character_token(t, pos, c);
-    return static_cast<signed char>(c);
+    return;
   }
   if (start == kStartNewline) {
     end_of_line_token(t);
     move_to(t, pos + 1);
-    return static_cast<signed char>(c);
+    return;
   }
   if (start == kStartOperator) return read_operator_token(t, pos);
   if (start == kStartUnderscore) return read_underscore_token(t, pos);
   if (start == kStartQuote) return read_string_token(t, pos);
   return read_rare_token(t, pos);
+}
+
+bool read_token(Translator& t) {
+  nxt_tok(t);
+  return t.tok_refused == 0;
 }

@@ -71,14 +71,14 @@ inline bool is_blank(int c) { return char_is(c, kClassBlank); }
 // the input (ends the run instead).
 void get_line(Translator& t);
 
-// Reads the token at the cursor into tok_cod, tok_nam, token, tok_val.
+// Reads the token at the cursor into tok_cod, tok_nam, token, tok_val, and
+// tok_refused: 1 when the token was refused (an unterminated string or a
+// '_' before neither digit nor letter, reported here), whose codes are then
+// still those of the token before.
 void nxt_tok(Translator& t);
 
-// nxt_tok that also returns what sbircia_char gave before it: the first
-// non-blank character at the cursor, so that a caller can tell a token the
-// lexer refused (a string or '_' whose token codes were left as they were)
-// without looking ahead separately.
-signed char nxt_tok_peeked(Translator& t);
+// nxt_tok, telling whether a token was read: false when it was refused.
+bool read_token(Translator& t);
 
 // Moves the cursor one character on and returns the character there.
 signed char get_char(Translator& t);

@@ -24,7 +24,10 @@ constexpr int16_t kPage2FirstLine = 18000;
 constexpr std::size_t kValueScanEnd = 39;    // last position of kval looked at
 constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name
 
-bool is_hash(const Translator& t) { return t.tok_cod == TK_CHAR && t.tok_nam.c_str()[0] == '#'; }
+// A '#' read, not a refused token that still holds the '#' before it.
+bool is_hash(const Translator& t) {
+  return t.tok_cod == TK_CHAR && t.tok_nam.c_str()[0] == '#' && t.tok_refused == 0;
+}
 
 // Short texts where the record and the listing line certainly have room
 // are copied here; the others go through genco_text and genlist_s, which
@@ -108,7 +111,7 @@ void do_page(Translator& t) {
 
 // The name after PROC; false (reported) when there is none.
 bool read_scope_name(Translator& t) {
-  nxt_tok(t);
+  if (!read_token(t)) return false;  // reported by the lexer
   if (t.tok_cod == TK_IDENT) return true;
   error(t, kErrIdentExpected);
   return false;
@@ -192,17 +195,13 @@ int16_t do_directive(Translator& t) {
 
 // procedure Name: the next symbol lookup searches the scope Name. Leaves
 // the token after the name read, to be compiled with the line; without a
-// name, the token in its place. Returns false when the token left is one
-// the lexer refused (it holds the one before), which must not be compiled.
-bool do_procedure(Translator& t) {
-  if (!read_token(t)) return false;
-  if (t.tok_cod != TK_IDENT) {
-    error(t, kErrIdentExpected);
-    return true;
-  }
+// name, the token in its place (a refused one included).
+void do_procedure(Translator& t) {
+  if (!read_token(t)) return;
+  if (t.tok_cod != TK_IDENT) return error(t, kErrIdentExpected);
   t.ProcToSrch.assign(t.token.view());
   t.SrchProc = 1;
-  return read_token(t);
+  nxt_tok(t);
 }
 
 // ---- Line end ---------------------------------------------------------
@@ -467,19 +466,18 @@ int16_t comp_line(Translator& t) {
   t.obj_cc = 2;
   // A token the lexer refused (reported by it) leaves the one before in
   // place: it is passed over, not encoded a second time.
-  bool fresh = read_token(t);
-  for (;;) {
-    if (fresh && is_hash(t)) {
+  for (nxt_tok(t);; nxt_tok(t)) {
+    if (is_hash(t)) {
       nxt_tok(t);
       if (t.tok_cod != TK_procedure) return do_directive(t);
-      fresh = do_procedure(t);
+      do_procedure(t);
     }
+    if (t.tok_refused) continue;
     if (t.tok_cod == TK_CR) {
       if (t.empty != 1) end_line(t);
       return 0;
     }
-    if (fresh) comp_tok(t);
-    fresh = read_token(t);
+    comp_tok(t);
   }
 }
 

@@ -112,6 +112,10 @@ struct Translator {
   Text<120> token;
   int16_t tok_cod = 0;
   uint16_t tok_val = 0;
+  // 1 when the last nxt_tok refused its token (an unterminated string or a
+  // '_' before neither digit nor letter, reported as it was read): tok_cod
+  // and tok_nam still hold the token before, which is not read again.
+  uint8_t tok_refused = 0;
   std::size_t source = 0;  // cursor: index into line
   signed char next_ch = ' ';
   Text<13> file_sym;

@@ -132,12 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
              {}, {18}, 20},
         Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
-             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10}),
+             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10},
+        // A refused token after one of its own kind counts for nothing.
+        Case{"RefusedTokensAfterTheirOwnKind",
+             "#DECLCONST\nK = _5 + _2 _\nS = \"a\" \"b\n#END\n#DECLVAR\n_5 _\n#END\n#END\n",
+             {"C K \"7\" Main", "C S \"a\" Main"}, {23, 17, 39, 23}, 10}),
     kaldo_test::case_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     LabelsAndProcedures, PassOne,
     ::testing::Values(
+        // A line holding only a refused token is a program line; a '#'
+        // after a refused token begins a directive, as in pass 2.
+        Case{"RefusedFirstTokens", "#IF _1\n\"x\n#->L1\n_ #PAGE\n#->L2\nB\n#END\n",
+             {"L L1 20 Main", "L L2 18000 Main"}, {17, 23}, 18010},
         Case{"LabelsInARowShareTheNextLine", "A\n#->L1\n# -> L2\nB\n#END\n",
              {"L L1 20 Main", "L L2 20 Main"}, {}, 30},
         Case{"LabelAfterPage", "A\n#PAGE\n#->L3\nB\nC\n#PAGE\n#->L4\nD\n#END\n",

@@ -123,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"\" +9x\" * _2", 18, {}},
         ValueCase{"\"\"", 0, {}},
         ValueCase{"_1 + \"abc", 1, {17}},      // unterminated string: no operand
-        ValueCase{"_1 + _", 1, {23}}),         // a lone underscore: no operand
+        ValueCase{"_1 + _", 1, {23}},          // a lone underscore: no operand
+        // ... also after an operand of its own kind
+        ValueCase{"_5 + _2 _", 7, {23}}, ValueCase{"_1 \"9\" \"x", 9, {17}},
+        ValueCase{"_1 + _1 _ _", 2, {23, 23}}, ValueCase{"_3 * \"3\" \"3", 9, {17}}),
     value_case_name);
 
 TEST(Evaluate, TakesTheOperandAsLeftOperand) {

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kDecls) + "PRINT A;\n& ZZ\nPRINT YY\n#END\n", "",
                   "PROG.TME:6:3: error: identificatore non dichiarato [11]\n"
                   "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
+        PlaceCase{"TokenRightAfterTheAmpersand", std::string(kDecls) + "PRINT A;\n&ZZ\n#END\n", "",
+                  "PROG.TME:6:2: error: identificatore non dichiarato [11]\n"},
         PlaceCase{"TokenBeforeTheContinuation", std::string(kDecls) + "PRINT ZZ;\n& A\n#END\n", "",
                   "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
         // Raised in pass 1 and again in pass 2.

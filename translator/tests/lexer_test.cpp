@@ -173,6 +173,33 @@ TEST(Lexer, UnterminatedStringIsError17) {
   EXPECT_EQ(r.t.tok_cod, TK_CR);
 }
 
+// The lexer says itself which token it refused: every token read after a
+// refused one, of whatever kind, is a token again. Strings and '_' forms
+// also on their slower paths (a number of six digits, a cut string, a
+// string near the end of the line's buffer).
+TEST(Lexer, RefusedTokensAreFlaggedAndTheNextTokenIsNot) {
+  Reader r("_ A _ PRINT _ _5 _ _X _ \"s\" _ + _ <= _ & _ -> _ _123456 _ \"" + std::string(130, 'c') +
+           "\" _ ' note\n");
+  get_line(r.t);
+  std::vector<int> flags;
+  for (int guard = 0; guard < 40; ++guard) {
+    nxt_tok(r.t);
+    flags.push_back(r.t.tok_refused);
+    if (r.t.tok_cod == TK_CR && r.t.tok_refused == 0) break;
+  }
+  // "_X" is two tokens: '_' before a name, then the name.
+  EXPECT_EQ(flags, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+  for (const char* line : {"\"open\n", "_\n", "\"open", "_"}) {
+    Reader at(std::string(490, ' ') + line);
+    get_line(at.t);
+    nxt_tok(at.t);
+    EXPECT_EQ(at.t.tok_refused, 1) << line;
+    nxt_tok(at.t);
+    EXPECT_EQ(at.t.tok_refused, 0) << line;
+    EXPECT_EQ(at.t.tok_cod, TK_CR) << line;
+  }
+}
+
 TEST(Lexer, LongStringIsCutAndReported) {
   std::string text(130, 's');
   Reader r("\"" + text + "\" x\n");
@@ -308,6 +335,23 @@ TEST(Lexer, DirectiveNamesAreToldApartAtTheirLengths) {
                                       "5005:DECLFAST:DECLFAST", "6002:CR"}));
 }
 
+// Words of a directive's first letter and length that differ from it in
+// one byte: in the first half only, in the second half only, at the last
+// byte. Each is an identifier, also where the line's buffer ends.
+TEST(Lexer, NearDirectiveNamesAreIdentifiers) {
+  const char* near[] = {
+      "DECLARE",    "DXCLVAR",    "DECLVAX",    "ENDIT",      "ENDPROX",   "ENXPROC",   "INCLUDX",
+      "IXCLUDE",    "DECLCONSX",  "DXCLCONST",  "DECLFASX",   "DXCLFAST",  "procedurX", "pXocedure",
+      "ENDINCLUDX", "EXDINCLUDE", "ENDINXLUDE", "CODX",       "PAGX",      "PROX",      "EXD"};
+  for (const char* word : near) {
+    for (std::size_t indent : {std::size_t{0}, 500 - std::string(word).size()}) {
+      Reader r(std::string(indent, ' ') + word + "\n");
+      EXPECT_EQ(r.tokens(), (std::vector<std::string>{"6003:IDENT:" + std::string(word), "6002:CR"}))
+          << word << " at " << indent;
+    }
+  }
+}
+
 TEST(Lexer, DirectiveNameAtTheEndOfALongLine) {
   Reader r(std::string(500, ' ') + "ENDINCLUDE\n");
   EXPECT_EQ(r.tokens(), (std::vector<std::string>{"5013:ENDINCLUDE:ENDINCLUDE", "6002:CR"}));
@@ -329,7 +373,8 @@ TEST(Lexer, BlankRunsOfEveryLengthBeforeAToken) {
       Reader at_end(line.substr(0, 1) + std::string(blanks, blank));  // blanks to the end, no newline
       get_line(at_end.t);
       nxt_tok(at_end.t);
-      EXPECT_EQ(nxt_tok_peeked(at_end.t), '\0') << blanks;
+      nxt_tok(at_end.t);
+      EXPECT_EQ(at_end.t.next_ch, '\0') << blanks;
       EXPECT_EQ(at_end.t.tok_cod, TK_CR);
       EXPECT_EQ(at_end.t.source, at_end.t.line.size());
     }
@@ -344,7 +389,8 @@ TEST(Lexer, StringsOfEveryLengthAroundTheBlocks) {
       for (std::size_t i = 0; i < length; i += 7) text[i] = '\'';
       Reader r(std::string(offset, ' ') + "\"" + text + "\"x\n");
       get_line(r.t);
-      EXPECT_EQ(nxt_tok_peeked(r.t), '"');
+      nxt_tok(r.t);
+      EXPECT_EQ(r.t.tok_refused, 0);
       EXPECT_EQ(r.describe(), "6004:\":\"" + text + "\"") << offset << " " << length;
       EXPECT_EQ(r.t.token_start, offset);
       EXPECT_EQ(r.t.next_ch, 'x');

@@ -403,6 +403,16 @@ TEST(LineCompiler, ProcWithoutNameKeepsTheScope) {
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
 }
 
+// A refused token in the name's place is reported by the lexer alone, as
+// pass 1 reports it.
+TEST(LineCompiler, ProcWithARefusedNameKeepsTheScope) {
+  Pass2 p("#PROC \"START\nPRINT\n#END\n");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{17}) << p.screen.out;
+  EXPECT_EQ(p.t.ThisProc.view(), "Main");
+  EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, {0x80})});
+}
+
 TEST(LineCompiler, DirectiveLinesGiveNoRecord) {
   Pass2 p("#->LOOP\n#DECLCONST\n#DECLFAST\n#ENDIF\n#CODE\n#\nPRINT\n#END\n");
   p.run();
@@ -545,6 +555,51 @@ TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
   EXPECT_NE(listing.find("\r\n\r\n" + first_line + "20 PRINT \r\n"), std::string::npos) << listing;
 }
 
+// The last token of a line crossing the record's last data byte: cut
+// there and reported, as any token that does not fit. Each kind of token
+// has its own way into the record: a short text of a symbol, a longer one,
+// a compile-time number, a single byte, a keyword.
+struct CrossingCase {
+  const char* name;
+  std::size_t ones;   // digits after PRINT, before the last token
+  const char* last;
+  Bytes kept;         // what of the last token fits
+};
+
+std::ostream& operator<<(std::ostream& os, const CrossingCase& c) { return os << c.name; }
+
+class LastTokenAtTheLimit : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(LastTokenAtTheLimit, IsCutAndReported) {
+  const CrossingCase& c = GetParam();
+  Pass2 p("PRINT " + std::string(c.ones, '1') + " " + c.last + "\nPRINT\n#END\n");
+  p.symbol("GREETING", 'C', "", 0, "\"HELLO WORLD!\"");
+  p.symbol("EIGHT", 'C', "", 0, "\"ABCDEFGH\"");
+  p.symbol("SIXTEEN", 'C', "", 0, "\"ABCDEFGHIJKLMNOP\"");
+  p.run();
+  EXPECT_EQ(kaldo_test::error_numbers_in(p.screen.out), std::vector<int>{37}) << p.screen.out;
+  Bytes tokens{0x80};
+  tokens.insert(tokens.end(), c.ones, '1');
+  tokens.insert(tokens.end(), c.kept.begin(), c.kept.end());
+  ASSERT_EQ(tokens.size(), 123u);  // 127 with the length, the line number and the CR
+  EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, tokens), record(20, {0x80})}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LastTokenAtTheLimit,
+    ::testing::Values(CrossingCase{"ShortSymbolText", 121, "A", {'A'}},
+                      CrossingCase{"LongerSymbolText", 116, "GREETING", {'H', 'E', 'L', 'L', 'O', ' '}},
+                      CrossingCase{"EightBytesOneOver", 115, "EIGHT", {'A', 'B', 'C', 'D', 'E', 'F', 'G'}},
+                      CrossingCase{"SixteenBytesOneOver", 107, "SIXTEEN",
+                                   {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}},
+                      CrossingCase{"Number", 120, "_5", {0x5F, 0x05}},
+                      CrossingCase{"NumberWithOneByteRoom", 121, "_5", {0x5F}},
+                      CrossingCase{"NumberOfAName", 120, "_MAXVOL", {0x5F, 0xF4}},
+                      CrossingCase{"SingleByte", 122, ";", {}},
+                      CrossingCase{"Keyword", 122, "UPLINE", {}},
+                      CrossingCase{"TwoByteKeywordHalfIn", 121, "UPLINE", {0xFE}}),
+    kaldo_test::case_name<CrossingCase>);
+
 TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
   Pass2 p("A = " + std::string(120, '1') + "\n#END\n");
   p.run();
@@ -643,7 +698,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
                          "10 GOSUB ", "costante stringa non terminata da virgolette"},
         RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
-                         "10 GOSUB ;", "prevista costante"}),
+                         "10 GOSUB ;", "prevista costante"},
+        // After a token of its own kind, whose codes it still holds.
+        RefusedTokenCase{"UnderscoreAfterANumber", "PRINT _5 _", {0x80, 0x5F, 0x05, 0x00}, "10 PRINT _5",
+                         "prevista costante"},
+        RefusedTokenCase{"UnderscoreAfterANumberAndBeforeMore", "PRINT _5 _ ;", {0x80, 0x5F, 0x05, 0x00, ';'},
+                         "10 PRINT _5;", "prevista costante"},
+        RefusedTokenCase{"UnterminatedAfterAString", "PRINT \"a\" \"b", {0x80, '"', 'a', '"'}, "10 PRINT \"a\"",
+                         "costante stringa non terminata da virgolette"},
+        RefusedTokenCase{"UnderscoreFirstInTheLine", "#IF _1\n_ PRINT", {0x80}, "10 PRINT ", "prevista costante"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Identifiers after the name index is built ------------------------
