@@ -24,6 +24,7 @@ json diagnostic_json(const Diagnostic& d, const Document& doc, PositionEncoding 
 }  // namespace
 
 void Server::idle() {
+  if (exit_code_) return;
   std::set<std::string> due;
   due.swap(pending_);
   for (const std::string& uri : due)
