@@ -94,6 +94,19 @@ TEST(Framing, LargestBodyIsAwaitedNotRefused) {
   EXPECT_EQ(f->text.size(), lsp::kMaxBodyBytes);
 }
 
+// A header that never ends is refused once it is too long, not awaited.
+TEST(Framing, EndlessHeaderIsRefusedAtItsLimit) {
+  MessageReader reader;
+  reader.feed(std::string(lsp::kMaxHeaderBytes, 'x'));
+  EXPECT_FALSE(reader.next().has_value());
+  reader.feed("x");
+  std::optional<Frame> f = reader.next();
+  ASSERT_TRUE(f.has_value());
+  EXPECT_TRUE(f->bad_header);
+  reader.feed(std::string(100000, 'y') + "Content-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(reader.next()->text, "{}");
+}
+
 TEST(Framing, IncompleteMessageWaits) {
   MessageReader reader;
   reader.feed("Content-Length: 10\r\n");

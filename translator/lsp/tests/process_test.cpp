@@ -1,7 +1,8 @@
 // tremic-lsp as a process on pipes: how it ends, and that its standard
 // output holds nothing but framed messages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,9 @@ struct ServerRun {
   std::string out;
 };
 
-// Runs the server with input on its standard input, then closes it
-// (unless keep_open, where the server must end by itself).
+// Runs the server with input on its standard input, then closes it (unless
+// keep_open, where the server must end by itself). A server still running
+// after 10 s is killed.
 ServerRun run_server(const std::string& input, bool keep_open = false) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
@@ -37,10 +39,7 @@ ServerRun run_server(const std::string& input, bool keep_open = false) {
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    ::close(in[0]);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(out[1]);
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
     ::execl(TREMIC_LSP_BIN, TREMIC_LSP_BIN, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -50,9 +49,15 @@ ServerRun run_server(const std::string& input, bool keep_open = false) {
   if (!keep_open) ::close(in[1]);
   ServerRun r;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, n);
-  ::close(out[0]);
+  pollfd p{out[0], POLLIN, 0};
+  while (::poll(&p, 1, 10000) > 0) {
+    ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    r.out.append(buffer, n);
+  }
+  ::kill(pid, SIGKILL);  // gone already, unless it hangs
   ::waitpid(pid, &r.status, 0);
+  ::close(out[0]);
   if (keep_open) ::close(in[1]);
   return r;
 }
