@@ -27,7 +27,7 @@ void write_message(int fd, const json& message) {
 }
 
 int serve(int fd, Server& server) {
-  char buffer[1 << 16];
+  char buffer[kReadBytes];
   while (!server.exit_code()) {
     if (!input_waiting(fd)) server.idle();
     ssize_t n = ::read(fd, buffer, sizeof buffer);

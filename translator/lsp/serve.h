@@ -6,6 +6,9 @@
 
 namespace lsp {
 
+// The most serve reads from its input at a time.
+constexpr std::size_t kReadBytes = std::size_t{1} << 16;
+
 // Writes one message, framed, to fd; a client that has gone is ignored.
 void write_message(int fd, const json& message);
 

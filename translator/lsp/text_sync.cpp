@@ -87,7 +87,6 @@ void Server::did_close(const json& params) {
   const std::string& uri = uri_of(params);
   if (!documents_.find(uri)) return;
   documents_.close(uri);
-  pending_.erase(uri);
   publish(uri, nullptr);
 }
 

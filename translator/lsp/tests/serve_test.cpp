@@ -2,6 +2,7 @@
 // analysis, and the end of input ends the server.
 #include "serve.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,15 +17,19 @@ using lsp_test::json;
 using lsp_test::note;
 using lsp_test::request;
 
+// Room for all a test writes before the server reads any of it.
 struct Pipe {
   int fds[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+  Pipe() {
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  }
   ~Pipe() {
     for (int fd : fds)
       if (fd >= 0) ::close(fd);
   }
-  void write(const json& message) {
-    std::string bytes = lsp::frame(message.dump());
+  void write(const json& message) { write(lsp::frame(message.dump())); }
+  void write(const std::string& bytes) {
     ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void close_writer() {
@@ -52,16 +57,26 @@ json change(int version) {
                {"contentChanges", {{{"text", "V" + std::to_string(version)}}}}});
 }
 
+json open(std::string text) {
+  return note("textDocument/didOpen",
+              {{"textDocument", {{"uri", "file:///A.TME"}, {"languageId", "tremic"}, {"version", 1}, {"text", text}}}});
+}
+
+// The opening fills the first read exactly; the changes come in the second,
+// already waiting when the first is handled.
 TEST(Serve, AnalysesOnlyWhenNoInputWaits) {
   Pipe pipe;
   EndingAnalyzer analyzer;
   analyzer.pipe = &pipe;
   std::vector<json> sent;
   lsp::Server server([&](const json& m) { sent.push_back(m); }, analyzer);
-  pipe.write(request(1, "initialize", {{"capabilities", json::object()}}));
-  pipe.write(note("initialized"));
-  pipe.write(note("textDocument/didOpen",
-                  {{"textDocument", {{"uri", "file:///A.TME"}, {"languageId", "tremic"}, {"version", 1}, {"text", "V1"}}}}));
+  std::string start = lsp::frame(request(1, "initialize", {{"capabilities", json::object()}}).dump()) +
+                      lsp::frame(note("initialized").dump());
+  std::string first;
+  for (std::size_t n = lsp::kReadBytes - start.size(); first.size() != lsp::kReadBytes && n > 0; --n)
+    first = start + lsp::frame(open(std::string(n, 'x')).dump());
+  ASSERT_EQ(first.size(), lsp::kReadBytes);
+  pipe.write(first);
   for (int v = 2; v <= 4; ++v) pipe.write(change(v));
   EXPECT_EQ(lsp::serve(pipe.fds[0], server), 0);
   ASSERT_EQ(analyzer.calls.size(), 1u);
