@@ -1,0 +1,15 @@
+// tremic-lsp: the TREMIC language server, speaking the Language Server
+// Protocol on standard input and output.
+#include <unistd.h>
+
+#include <csignal>
+
+#include "analyzer.h"
+#include "serve.h"
+
+int main() {
+  std::signal(SIGPIPE, SIG_IGN);  // a client gone is seen as the end of input
+  lsp::NoAnalysis analyzer;
+  lsp::Server server([](const lsp::json& m) { lsp::write_message(STDOUT_FILENO, m); }, analyzer);
+  return lsp::serve(STDIN_FILENO, server);
+}

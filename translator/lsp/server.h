@@ -1,0 +1,66 @@
+// The language server: the protocol's lifecycle, the open documents and
+// their analysis, fed the client's bytes and handing its messages to send.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "analyzer.h"
+#include "dispatcher.h"
+#include "document_store.h"
+#include "framing.h"
+#include "text_encoding.h"
+
+namespace lsp {
+
+class Server {
+ public:
+  Server(Send send, Analyzer& analyzer);
+
+  // Bytes from the client: every whole message among them is handled.
+  void receive(std::string_view bytes);
+  // Analyses the documents changed since the last call, each once on its
+  // latest version, and publishes their diagnostics. Called when no input
+  // is waiting, so that a burst of changes costs one analysis.
+  void idle();
+  // The input has ended.
+  void end_of_input();
+
+  // Set once the server is to end: 0 after shutdown, else 1.
+  std::optional<int> exit_code() const { return exit_code_; }
+  PositionEncoding encoding() const { return encoding_; }
+  Dispatcher& dispatcher() { return dispatcher_; }
+  const DocumentStore& documents() const { return documents_; }
+
+  // The open document a request's params name, or RequestError.
+  const Document& document(const json& params) const;
+
+ private:
+  enum class Stage { kStarting, kRunning, kShutDown };
+
+  void register_lifecycle();
+  void register_text_sync();
+  void gate(const std::string& method) const;
+  json initialize(const json& params);
+
+  void did_open(const json& params);
+  void did_change(const json& params);
+  void did_close(const json& params);
+  void did_save(const json& params);
+
+  void publish(const std::string& uri, const Document* doc);
+
+  Send send_;
+  Analyzer& analyzer_;
+  Dispatcher dispatcher_;
+  MessageReader reader_;
+  DocumentStore documents_;
+  std::set<std::string> pending_;  // URIs changed since their last analysis
+  Stage stage_ = Stage::kStarting;
+  PositionEncoding encoding_ = PositionEncoding::kUtf16;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace lsp
