@@ -3,12 +3,12 @@
 # command lines, in a folder of known files and a stand-in /dev.
 set -uo pipefail
 completions=$TREMIC_SOURCE_DIR/packaging/bash-completion
+source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
 source "$completions/kaldo"
 source "$completions/tmlist"
 source "$completions/linktest"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 cd "$work"
 touch PUMP.TME pump2.tme DISPLAY.TMC NOTES.TXT PUMP.TMA old.tma KALDO.OVL
 mkdir src dev dev/serial dev/serial/by-id
