@@ -25,7 +25,11 @@ TEST(TestFileLimit, AProgramATestStartsIsStoppedAtTheLimit) {
   const fs::path big = dir.path() / "BIG";
   const std::string command =
       "head -c " + std::to_string(kMaxTestFileBytes + 1) + " /dev/zero > '" + big.string() + "'";
-  EXPECT_NE(std::system(command.c_str()), 0);
+  const int status = std::system(command.c_str());
+  // Ended by SIGXFSZ, as the shell reports it or as the command itself.
+  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGXFSZ) ||
+              (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ))
+      << status;
   EXPECT_EQ(fs::file_size(big), kMaxTestFileBytes);
 }
 
