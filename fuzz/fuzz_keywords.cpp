@@ -13,6 +13,7 @@
 #include "keywords.h"
 #include "platform/console.h"
 #include "state.h"
+#include "test_files.h"
 
 namespace {
 
@@ -22,10 +23,8 @@ struct SilentConsole : Console {
 };
 
 const std::string& keyword_file() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/kaldo_fuzz_kw_XXXXXX";
-    return (std::filesystem::path(::mkdtemp(tmpl)) / "KALDO.OVL").string();
-  }();
+  static const tremic_test::ProcessFolder dir("kaldo_fuzz_kw");
+  static const std::string path = (dir.path() / "KALDO.OVL").string();
   return path;
 }
 

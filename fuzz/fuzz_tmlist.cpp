@@ -33,6 +33,7 @@
 #include "set_check.h"
 #include "state.h"
 #include "sym_reader.h"
+#include "test_files.h"
 
 namespace {
 
@@ -144,10 +145,8 @@ void check_symbols(std::string_view text, std::string_view program) {
 }
 
 const std::string& keyword_file() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/tmlist_fuzz_kw_XXXXXX";
-    return (std::filesystem::path(::mkdtemp(tmpl)) / "KALDO.OVL").string();
-  }();
+  static const tremic_test::ProcessFolder dir("tmlist_fuzz_kw");
+  static const std::string path = (dir.path() / "KALDO.OVL").string();
   return path;
 }
 

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
+  tremic_test::cap_file_size();
   // Listed first, with absolute names: a target may change the current folder.
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i)

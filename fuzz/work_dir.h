@@ -1,5 +1,6 @@
 // The folder a fuzz target translates in: one for the whole fuzzing process,
-// with the fuzzer's own working folder given back after every input.
+// removed when it ends, with the fuzzer's own working folder given back
+// after every input.
 #pragma once
 
 #include <stdlib.h>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "test_files.h"
 
 namespace fuzz_files {
 
@@ -27,11 +30,8 @@ inline std::optional<std::string> get(const fs::path& path) {
 }
 
 inline const fs::path& work_dir() {
-  static const fs::path dir = [] {
-    char tmpl[] = "/tmp/tremic_fuzz_XXXXXX";
-    return fs::path(::mkdtemp(tmpl));
-  }();
-  return dir;
+  static const tremic_test::ProcessFolder dir("tremic_fuzz");
+  return dir.path();
 }
 
 // The fuzzer's own relative paths (its corpus) must still work afterwards.

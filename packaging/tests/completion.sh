@@ -3,14 +3,15 @@
 # command lines, in a folder of known files and a stand-in /dev.
 set -uo pipefail
 completions=$TREMIC_SOURCE_DIR/packaging/bash-completion
+source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
 source "$completions/kaldo"
 source "$completions/tmlist"
 source "$completions/linktest"
 source "$completions/marbolin-sim"
 
-work=$(mktemp -d)
-progs=$(mktemp -d)  # a command for the completion after marbolin-sim --
-trap 'rm -rf "$work" "$progs"' EXIT
+make_work_folder
+progs="$work/.progs"  # a command for the completion after marbolin-sim --
+mkdir "$progs"
 cd "$work"
 touch PUMP.TME pump2.tme DISPLAY.TMC NOTES.TXT PUMP.TMA old.tma KALDO.OVL
 mkdir src dev dev/serial dev/serial/by-id

@@ -239,9 +239,13 @@ std::string written_in_text_mode(const std::vector<std::string>& pieces, WriteMe
   return kaldo_test::read_file(path);
 }
 
+// The large cases are made when they run: every test process registers
+// them all, and most run none of them.
 struct TextWriteCase {
   const char* name;
-  std::vector<std::string> pieces;
+  std::vector<std::string> given;
+  std::vector<std::string> (*make)() = nullptr;
+  std::vector<std::string> pieces() const { return make ? make() : given; }
 };
 
 void PrintTo(const TextWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -249,16 +253,18 @@ void PrintTo(const TextWriteCase& c, std::ostream* os) { *os << c.name; }
 class TextModeWrite : public ::testing::TestWithParam<TextWriteCase> {};
 
 TEST_P(TextModeWrite, EveryLfBecomesCrLf) {
+  const std::vector<std::string> pieces = GetParam().pieces();
   std::string all;
-  for (const std::string& piece : GetParam().pieces) all += piece;
-  EXPECT_EQ(written_in_text_mode(GetParam().pieces), crlf(all));
+  for (const std::string& piece : pieces) all += piece;
+  EXPECT_EQ(written_in_text_mode(pieces), crlf(all));
 }
 
 // write_line is write for any text, lines or not.
 TEST_P(TextModeWrite, WriteLineGivesWhatWriteGives) {
+  const std::vector<std::string> pieces = GetParam().pieces();
   std::string all;
-  for (const std::string& piece : GetParam().pieces) all += piece;
-  EXPECT_EQ(written_in_text_mode(GetParam().pieces, &OutStream::write_line), crlf(all));
+  for (const std::string& piece : pieces) all += piece;
+  EXPECT_EQ(written_in_text_mode(pieces, &OutStream::write_line), crlf(all));
 }
 
 std::string text_of(std::size_t n, std::size_t lf_every) {
@@ -301,14 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextWriteCase{"OnlyLf", {"\n"}},
         TextWriteCase{"ListingLines", {"10 KW1 A0=A5+A*_0-2/12\n", "20 KW8 \"TEXT2\";A3\n", "\n\n"}},
         TextWriteCase{"CrAndNulStay", {std::string("a\rb\0c\n\r\n", 8)}},
-        TextWriteCase{"EveryLengthAndPlace", pieces_of_every_length()},
+        TextWriteCase{"EveryLengthAndPlace", {}, pieces_of_every_length},
         // Past the buffer's size, in one write and in many: written out as it fills.
-        TextWriteCase{"LargerThanTheBuffer", {text_of(3 * OutStream::kBufferSize + 5, 40)}},
-        TextWriteCase{"ManyLinesPastTheBuffer",
-                      std::vector<std::string>(7000, text_of(33, 33))},
-        TextWriteCase{"OnlyLfsPastTheBuffer", std::vector<std::string>(3, std::string(40000, '\n'))},
+        TextWriteCase{"LargerThanTheBuffer", {},
+                      [] { return std::vector<std::string>{text_of(3 * OutStream::kBufferSize + 5, 40)}; }},
+        TextWriteCase{"ManyLinesPastTheBuffer", {},
+                      [] { return std::vector<std::string>(7000, text_of(33, 33)); }},
+        TextWriteCase{"OnlyLfsPastTheBuffer", {},
+                      [] { return std::vector<std::string>(3, std::string(40000, '\n')); }},
         // Lines whose ends fall at every place before the buffer's end.
-        TextWriteCase{"LinesOfEveryLengthPastTheBuffer", lines_of_lengths_up_to(90, 3000)},
+        TextWriteCase{"LinesOfEveryLengthPastTheBuffer", {}, [] { return lines_of_lengths_up_to(90, 3000); }},
         TextWriteCase{"LinesWithAnLfInsideOrACrBeforeTheirEnd",
                       {std::string(40, 'e') + "\n" + std::string(9, 'f') + "\n", std::string(30, 'g') + "\r\n",
                        std::string(20, 'h') + std::string(1, '\0') + std::string(20, 'i') + "\n"}}),

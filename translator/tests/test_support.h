@@ -17,6 +17,7 @@
 #include "driver.h"
 #include "platform/console.h"
 #include "state.h"
+#include "test_files.h"
 
 namespace kaldo_test {
 
@@ -60,17 +61,15 @@ inline void add_symbol(Translator& t, const char* id, char typ, const char* tsym
   e.proc = proc;
 }
 
-// A fresh folder, removed with everything in it at the end of the test.
+// A fresh folder, removed with everything in it at the end of the test,
+// failed or not (kept with TREMIC_KEEP_TEST_FILES set).
 struct TempDir {
   fs::path path;
   TempDir() {
     char tmpl[] = "/tmp/kaldo_test_XXXXXX";
     path = ::mkdtemp(tmpl);
   }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+  ~TempDir() { tremic_test::remove_test_folder(path); }
   void write(const std::string& name, const std::string& bytes) const { write_file(path / name, bytes); }
   std::string read(const std::string& name) const { return read_file(path / name); }
   bool exists(const std::string& name) const { return fs::exists(path / name); }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "test_files.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -149,10 +151,9 @@ std::string read_file(const std::string& path) {
 }
 
 std::string temp_path(const std::string& name) {
+  static const tremic_test::ProcessFolder dir("marbolin-sim-test");
   static int counter = 0;
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/marbolin-sim-test-" +
-         std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
+  return (dir.path() / (std::to_string(++counter) + "-" + name)).string();
 }
 
 }  // namespace test_support

@@ -52,7 +52,8 @@ class ChildProcess {
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 
-// A fresh file name under the test temporary directory.
+// A fresh file name in a folder of the test process's own, removed with
+// everything in it when the process ends.
 std::string temp_path(const std::string& name);
 
 }  // namespace test_support

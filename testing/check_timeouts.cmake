@@ -1,0 +1,27 @@
+# cmake -DCTEST=ctest -DBUILD_DIR=build -P check_timeouts.cmake: fails unless
+# every test of the build has a TIMEOUT of its own.
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD_DIR}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "ctest --show-only=json-v1 failed")
+endif()
+string(JSON tests GET "${listing}" tests)
+string(JSON count LENGTH "${tests}")
+string(REGEX MATCHALL "\"name\" *: *\"TIMEOUT\"" timeouts "${listing}")
+list(LENGTH timeouts timed)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no test found in ${BUILD_DIR}")
+endif()
+if(NOT timed EQUAL count)
+  # Only now the slow walk over every test, to name the ones without.
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON test GET "${tests}" ${i})
+    string(JSON name GET "${test}" name)
+    if(NOT test MATCHES "\"name\" *: *\"TIMEOUT\"")
+      message(SEND_ERROR "${name} has no TIMEOUT")
+    endif()
+  endforeach()
+  message(FATAL_ERROR "${timed} of ${count} tests have a TIMEOUT")
+endif()
+message(STATUS "all ${count} tests have a TIMEOUT")
