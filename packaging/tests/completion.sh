@@ -10,8 +10,9 @@ source "$completions/linktest"
 source "$completions/marbolin-sim"
 
 make_work_folder
-progs="$work/.progs"  # a command for the completion after marbolin-sim --
-mkdir "$progs"
+progs="$work/progs"  # a command for the completion after marbolin-sim --
+mkdir "$progs" "$work/files"
+work=$work/files  # the folder of known files, which holds nothing else
 cd "$work"
 touch PUMP.TME pump2.tme DISPLAY.TMC NOTES.TXT PUMP.TMA old.tma KALDO.OVL
 mkdir src dev dev/serial dev/serial/by-id
