@@ -35,6 +35,9 @@ class Server {
   Dispatcher& dispatcher() { return dispatcher_; }
   const DocumentStore& documents() const { return documents_; }
 
+  // Adds to the capabilities the initialize result gives.
+  void advertise(const json& capabilities) { advertised_.update(capabilities); }
+
   // The open document a request's params name, or RequestError.
   const Document& document(const json& params) const;
 
@@ -70,6 +73,7 @@ class Server {
   Stage stage_ = Stage::kStarting;
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   std::optional<int> exit_code_;
+  json advertised_ = json::object();
 };
 
 }  // namespace lsp

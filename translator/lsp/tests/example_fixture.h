@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kaldo_analyzer.h"
+#include "language_features.h"
 #include "session.h"
 #include "uri.h"
 
@@ -58,6 +59,7 @@ struct ExampleSession {
   lsp::Server server{[this](const json& m) { sent.push_back(m); }, analyzer};
 
   ExampleSession() {
+    lsp::register_language_features(server, analyzer);
     char tmpl[] = "/tmp/lsp_example_XXXXXX";
     dir = ::mkdtemp(tmpl);
     for (const auto& e : fs::directory_iterator(fs::path(KALDO_SOURCE_DIR) / "examples"))
