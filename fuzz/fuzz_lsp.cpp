@@ -28,9 +28,11 @@ void check(bool holds) {
 }
 
 struct EdgeAnalyzer : lsp::Analyzer {
-  std::vector<lsp::Diagnostic> analyse(const lsp::Document& doc, const lsp::DocumentStore&) override {
+  std::vector<lsp::FileDiagnostics> analyse(const lsp::Document& doc, const lsp::DocumentStore&) override {
     std::size_t n = doc.text().size();
-    return {{0, n, 1, 11, doc.text().substr(0, 40)}, {n / 2, n + 7, 2, 0, "\xFF"}, {n + 3, n, 4, 1, ""}};
+    std::vector<lsp::Diagnostic> list = {
+        {0, n, 1, 11, doc.text().substr(0, 40), {}}, {n / 2, n + 7, 2, 0, "\xFF", {}}, {n + 3, n, 4, 1, "", {}}};
+    return {{doc.uri(), doc.text(), std::move(list)}};
   }
 };
 

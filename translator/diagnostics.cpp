@@ -7,6 +7,7 @@
 
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
+#include "library_io.h"
 #include "run_files.h"
 #include "state.h"
 
@@ -65,6 +66,7 @@ std::string message_text(int16_t er_cod, std::string_view detail, const Console*
 void error(Translator& t, int16_t er_cod) { error(t, er_cod, {}); }
 
 void error(Translator& t, int16_t er_cod, std::string_view detail) {
+  if (t.observer) t.observer->error(t, er_cod, detail);
   if (t.gnu_diagnostics) t.con.warn(gnu_diagnostic(t, er_cod, detail));
   if (has_source_place(er_cod)) t.con.write(screen_heading(t));
   bool to_listing = t.list == 1 && t.lst_fp;
@@ -83,7 +85,7 @@ void error(Translator& t, int16_t er_cod, std::string_view detail) {
 
 void abort_compile(Translator& t) {
   close_outputs(t);
-  keep_outputs();  // what was written stays, whatever happens at the prompt
+  keep_run_outputs(t);  // what was written stays, whatever happens at the prompt
   t.con.printf("Errori - premere un tasto per proseguire\n");
   t.con.wait_key();
   throw RunEnd{1};

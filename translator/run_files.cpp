@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "diagnostics.h"
+#include "library_io.h"
 #include "state.h"
 
 namespace {
@@ -12,6 +13,10 @@ constexpr const char* kKeywordFile = "KALDO.OVL";
 
 void create_output(Translator& t, std::unique_ptr<OutStream>& stream, const Text<13>& name,
                    bool text_mode) {
+  if (t.files) {  // a run in memory writes nothing
+    stream = OutStream::dropping(text_mode);
+    return;
+  }
   std::string path = run_path(t, name.view());
   std::string why;
   stream = OutStream::create(path, text_mode, &why);
@@ -47,7 +52,7 @@ std::string run_path(const Translator& t, std::string_view name) {
 std::unique_ptr<InStream> open_input(Translator& t, std::string_view name) {
   std::string path = run_path(t, name);
   std::string why;
-  auto stream = InStream::open(path, &why);
+  auto stream = t.files ? t.files->open(path, &why) : InStream::open(path, &why);
   if (!stream) t.con.warn("kaldo: " + path + ": cannot open: " + why);
   return stream;
 }
@@ -72,6 +77,10 @@ void close_outputs(Translator& t) {
   close_output(t, t.obj_fp2, t.file_obj2);
   close_output(t, t.sym_fp, t.file_sym);
   close_output(t, t.lst_fp, t.file_lst);
+}
+
+void keep_run_outputs(const Translator& t) {
+  if (!t.files) keep_outputs();
 }
 
 std::string find_keyword_file(Translator& t, std::string_view program) {

@@ -36,6 +36,10 @@ void close_output(Translator& t, std::unique_ptr<OutStream>& stream, const Text<
 // that a failure of the first three still reaches the listing.
 void close_outputs(Translator& t);
 
+// keep_outputs() for kaldo's own runs; a run in memory has no outputs on
+// the interrupt's list, and leaves the list alone.
+void keep_run_outputs(const Translator& t);
+
 // The keyword file to load: the file named by KALDO_OVL when it is set,
 // else the first of KALDO.OVL in the source's folder, the copy installed
 // beside the program (../share/kaldo/) and the copy in the configured data

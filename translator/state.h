@@ -18,6 +18,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+class SourceFiles;
+class RunObserver;
+
 // A user symbol (symbol table entry).
 struct tab2 {
   Text<30> id;     // source name
@@ -155,6 +158,12 @@ struct Translator {
   std::size_t join_at = kNoIndex;
   std::size_t token_start = kNoIndex;
   bool gnu_diagnostics = false;  // errors also as FILE:LINE:COLUMN lines
+
+  // Set for a run inside another program (library_run.h): the sources are
+  // read through files, the outputs are dropped and none is put on the
+  // interrupt's list; observer hears of each error and declaration.
+  SourceFiles* files = nullptr;
+  RunObserver* observer = nullptr;
 
   // The calendar clock, replaceable in tests.
   std::time_t (*clock)() = [] { return std::time(nullptr); };

@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "keywords.h"
+#include "library_io.h"
 #include "run_time.h"
 #include "state.h"
 
@@ -247,6 +248,7 @@ void add_symb(Translator& t) {
       entry.line = t.line_c;
       break;
   }
+  if (t.observer) t.observer->declared(t, t.usymb_idx);
 }
 
 namespace {

@@ -4,12 +4,14 @@
 
 #include <csignal>
 
-#include "analyzer.h"
+#include "kaldo_analyzer.h"
+#include "language_features.h"
 #include "serve.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);  // a client gone is seen as the end of input
-  lsp::NoAnalysis analyzer;
+  lsp::KaldoAnalyzer analyzer;
   lsp::Server server([](const lsp::json& m) { lsp::write_message(STDOUT_FILENO, m); }, analyzer);
+  lsp::register_language_features(server, analyzer);
   return lsp::serve(STDIN_FILENO, server);
 }

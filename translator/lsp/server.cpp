@@ -52,7 +52,9 @@ json Server::initialize(const json& params) {
   if (stage_ != Stage::kStarting) throw RequestError(kInvalidRequest, "initialize was sent before");
   encoding_ = choose_encoding(params);
   stage_ = Stage::kRunning;
-  return {{"capabilities", server_capabilities(encoding_)}, {"serverInfo", {{"name", "tremic-lsp"}}}};
+  json capabilities = server_capabilities(encoding_);
+  capabilities.update(advertised_);
+  return {{"capabilities", std::move(capabilities)}, {"serverInfo", {{"name", "tremic-lsp"}}}};
 }
 
 const Document& Server::document(const json& params) const {

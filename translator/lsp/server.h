@@ -2,6 +2,7 @@
 // their analysis, fed the client's bytes and handing its messages to send.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ class Server {
   Dispatcher& dispatcher() { return dispatcher_; }
   const DocumentStore& documents() const { return documents_; }
 
+  // Adds to the capabilities the initialize result gives.
+  void advertise(const json& capabilities) { advertised_.update(capabilities); }
+
   // The open document a request's params name, or RequestError.
   const Document& document(const json& params) const;
 
@@ -50,7 +54,11 @@ class Server {
   void did_close(const json& params);
   void did_save(const json& params);
 
-  void publish(const std::string& uri, const Document* doc);
+  void analyse_and_publish(const Document& doc);
+  // Drops what the analysis of origin gave, publishing the files it touched.
+  void drop_analysis(const std::string& origin);
+  // The diagnostics of a file: what every analysis that read it gave.
+  void publish(const std::string& uri);
 
   Send send_;
   Analyzer& analyzer_;
@@ -58,9 +66,14 @@ class Server {
   MessageReader reader_;
   DocumentStore documents_;
   std::set<std::string> pending_;  // URIs changed since their last analysis
+  // File URI, then the URI of the document whose analysis read it: the
+  // diagnostics it gave there, as sent.
+  std::map<std::string, std::map<std::string, json>> diagnostics_;
+  std::map<std::string, std::set<std::string>> read_by_;  // origin URI: the files it read
   Stage stage_ = Stage::kStarting;
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   std::optional<int> exit_code_;
+  json advertised_ = json::object();
 };
 
 }  // namespace lsp

@@ -86,8 +86,10 @@ void Server::did_change(const json& params) {
 void Server::did_close(const json& params) {
   const std::string& uri = uri_of(params);
   if (!documents_.find(uri)) return;
+  analyzer_.forget(uri);
   documents_.close(uri);
-  publish(uri, nullptr);
+  drop_analysis(uri);
+  publish(uri);
 }
 
 void Server::did_save(const json& params) {

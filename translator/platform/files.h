@@ -137,6 +137,9 @@ class OutStream {
   // Null when the file cannot be created; then *why (when given) says why.
   static std::unique_ptr<OutStream> create(const std::string& name, bool text_mode,
                                            std::string* why = nullptr);
+  // One that writes nothing and names no file: the outputs of a run in
+  // memory. It is on no list.
+  static std::unique_ptr<OutStream> dropping(bool text_mode);
   ~OutStream();  // closes, dropping any failure
   OutStream(const OutStream&) = delete;
   OutStream& operator=(const OutStream&) = delete;

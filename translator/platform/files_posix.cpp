@@ -340,6 +340,10 @@ std::unique_ptr<OutStream> OutStream::create(const std::string& name, bool text_
   return std::unique_ptr<OutStream>(new OutStream(fd, text_mode));
 }
 
+std::unique_ptr<OutStream> OutStream::dropping(bool text_mode) {
+  return std::unique_ptr<OutStream>(new OutStream(-1, text_mode));  // every write is dropped at fd_ < 0
+}
+
 OutStream::~OutStream() { close(); }
 
 void OutStream::put_in_parts(const char* p, std::size_t n) {

@@ -42,7 +42,7 @@ struct Pipe {
 // sees which version that analysis had.
 struct EndingAnalyzer : lsp_test::RecordingAnalyzer {
   Pipe* pipe = nullptr;
-  std::vector<lsp::Diagnostic> analyse(const lsp::Document& doc, const lsp::DocumentStore& open) override {
+  std::vector<lsp::FileDiagnostics> analyse(const lsp::Document& doc, const lsp::DocumentStore& open) override {
     if (calls.empty()) {
       pipe->write(request(9, "shutdown"));
       pipe->write(note("exit"));

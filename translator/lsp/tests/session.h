@@ -24,9 +24,9 @@ struct RecordingAnalyzer : lsp::Analyzer {
   std::vector<Call> calls;
   std::vector<lsp::Diagnostic> answer;
 
-  std::vector<lsp::Diagnostic> analyse(const lsp::Document& doc, const lsp::DocumentStore&) override {
+  std::vector<lsp::FileDiagnostics> analyse(const lsp::Document& doc, const lsp::DocumentStore&) override {
     calls.push_back({doc.uri(), doc.version(), doc.text()});
-    return answer;
+    return {{doc.uri(), doc.text(), answer}};
   }
 };
 

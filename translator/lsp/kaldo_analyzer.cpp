@@ -1,0 +1,182 @@
+#include "kaldo_analyzer.h"
+
+#include <algorithm>
+#include <optional>
+#include <tuple>
+
+#include "error_messages.h"
+#include "gnu_diagnostics.h"
+#include "library_run.h"
+#include "open_sources.h"
+#include "platform/console.h"
+#include "run_files.h"
+#include "state.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr const char* kIrregularEnd = "Raggiunta la fine del file sorgente in modo irregolare";
+constexpr const char* kIncludedHere = "included here";
+
+// The screen and keyboard of a run in memory: kept, never shown; no key
+// is ever waited for.
+class QuietConsole : public Console {
+ public:
+  void write(const std::string& text) override { screen += text; }
+  void wait_key() override {}
+  void warn(const std::string& line) override { warnings += line + "\n"; }
+  std::string screen;
+  std::string warnings;
+};
+
+struct Found {
+  std::string file;  // run path
+  std::size_t begin, end;
+  int code;
+  std::string message;
+  bool operator==(const Found&) const = default;
+};
+
+// The run path of the file the current line comes from.
+std::string current_file(const Translator& t) {
+  bool in_included = t.includer && t.inp_fp;
+  return run_path(t, in_included ? t.file_included.view() : t.file_in.view());
+}
+
+// Hears the run's errors and declarations, placing them in the files read.
+class Collector : public RunObserver {
+ public:
+  Collector(OpenSources& files, std::string main) : files_(files), main_(std::move(main)) {}
+
+  void error(const Translator& t, int16_t er_cod, std::string_view detail) override {
+    std::string message = error_message(er_cod);
+    if (!detail.empty()) message.append(": ").append(detail);
+    auto [file, begin, end] = token_place(t, er_cod);
+    if (!has_source_place(er_cod) && !t.con.shows_terminal()) message += warnings_since_last(t);
+    Found f{file, begin, end, er_cod, message};
+    if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(std::move(f));
+  }
+
+  void declared(const Translator& t, int16_t entry) override {
+    const tab2& e = t.us_tab[entry];
+    auto [file, begin, end] = token_place(t, kErrRedefined);
+    OpenSources::File* f = files_.find(file);
+    if (!f) return;
+    if (e.typ == 'C' || e.typ == 'S') {  // the token is the value: the name stands before it
+      std::size_t line_start = f->text.rfind('\n', begin == 0 ? 0 : begin - 1);
+      line_start = line_start == std::string::npos || begin == 0 ? 0 : line_start + 1;
+      std::size_t at = f->text.find(e.id.view(), line_start);
+      if (at == std::string::npos || at > begin) return;
+      begin = at;
+      end = at + e.id.size();
+    }
+    declarations.push_back({entry, f->uri, begin, end});
+  }
+
+  // The file and byte range of the token an error raised now points at
+  // (the start of the main source when it concerns no line).
+  std::tuple<std::string, std::size_t, std::size_t> token_place(const Translator& t, int16_t er_cod) {
+    std::optional<SourcePlace> place = error_place(t, er_cod);
+    std::string file = current_file(t);
+    OpenSources::File* f = files_.find(file);
+    if (!place || !f) return {main_, 0, 0};
+    std::size_t begin = f->offset(place->line, place->column);
+    std::size_t size = t.token_start != Translator::kNoIndex ? t.token.size() : 1;
+    std::size_t end = std::min(begin + std::max<std::size_t>(size, 1), f->line_end(begin));
+    return {file, begin, end};
+  }
+
+  std::string warnings_since_last(const Translator& t) {
+    const auto& screen = static_cast<const QuietConsole&>(t.con);
+    std::string added = screen.warnings.substr(std::min(warned_, screen.warnings.size()));
+    warned_ = screen.warnings.size();
+    if (!added.empty() && added.back() == '\n') added.pop_back();
+    return added.empty() ? "" : "\n" + added;
+  }
+
+  std::vector<Found> found;
+  std::vector<Declaration> declarations;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
+
+ private:
+  OpenSources& files_;
+  std::string main_;
+  std::size_t warned_ = 0;
+};
+
+std::string diagnostic_text(const Found& f) {
+  std::string english = explanation(f.code);
+  return english.empty() ? f.message : f.message + "\n" + english;
+}
+
+}  // namespace
+
+std::string explanation(int) { return {}; }  // the English table comes with --explain
+
+const Analysis* KaldoAnalyzer::analysis(const std::string& uri) const {
+  auto it = analyses_.find(uri);
+  return it == analyses_.end() ? nullptr : &it->second;
+}
+
+std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const DocumentStore& open) {
+  std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}};
+  analyses_.erase(doc.uri());
+  if (!doc.path()) return out;  // no file: no folder to read from
+  const std::string& main = *doc.path();
+  OpenSources files(open);
+  QuietConsole screen;
+  Collector collector(files, main);
+  auto state = std::make_unique<Translator>(screen);
+  Translator& t = *state;
+  files.on_open = [&](const std::string& requested) {
+    if (requested == main) return;
+    auto [file, begin, end] = collector.token_place(t, kErrIncludeNotFound);
+    if (file == main) collector.include_sites[requested] = {begin, end};
+  };
+  LibraryRunEnd end = translate_in_memory(t, main, files, &collector);
+  if (end == LibraryRunEnd::kBadName) {
+    std::string name = main.substr(main.rfind('/') + 1);
+    out[0].diagnostics.push_back(
+        {0, 0, 1, 0, "nome del file sorgente troppo lungo (max 8 caratteri e estensione): " + name, {}});
+    return out;
+  }
+  if (end == LibraryRunEnd::kAborted && screen.screen.find(kIrregularEnd) != std::string::npos) {
+    std::string file = current_file(t);
+    OpenSources::File* f = files.find(file);
+    std::size_t at = f ? f->text.size() : 0;
+    collector.found.push_back({f ? file : main, at, at, 0, kIrregularEnd});
+  }
+  // Each file read, the main first, and the errors found in it.
+  std::map<std::string, std::size_t> index_of;  // run path: its place in out
+  index_of[main] = 0;
+  Analysis kept;
+  kept.texts[doc.uri()] = doc.text();
+  for (const Found& f : collector.found) {
+    auto at = index_of.find(f.file);
+    OpenSources::File* file = files.find(f.file);
+    if (at == index_of.end() && file) {
+      at = index_of.emplace(f.file, out.size()).first;
+      out.push_back({file->uri, file->text, {}});
+    }
+    std::size_t i = at == index_of.end() ? 0 : at->second;
+    Diagnostic d{f.begin, f.end, 1, f.code, diagnostic_text(f), {}};
+    auto site = collector.include_sites.find(f.file);
+    if (i != 0 && site != collector.include_sites.end())
+      d.related.push_back({doc.uri(), site->second.first, site->second.second, kIncludedHere});
+    out[i].diagnostics.push_back(std::move(d));
+  }
+  // A file read without an error still gets its (empty) list.
+  for (const auto& [requested, site] : collector.include_sites) {
+    OpenSources::File* file = files.find(requested);
+    if (!file) continue;
+    kept.texts[file->uri] = file->text;
+    if (index_of.emplace(requested, out.size()).second) out.push_back({file->uri, file->text, {}});
+  }
+  kept.state = std::move(state);
+  kept.declarations = std::move(collector.declarations);
+  analyses_[doc.uri()] = std::move(kept);
+  return out;
+}
+
+}  // namespace lsp

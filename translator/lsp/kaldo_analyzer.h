@@ -1,0 +1,47 @@
+// kaldo's own analysis of a document: both passes run in memory on the
+// editor's text, the files it includes read from their buffers when open,
+// with the keyword file found as kaldo finds it from the document's folder.
+// What each run found is kept for the requests that read it.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyzer.h"
+#include "state.h"
+
+namespace lsp {
+
+// Where a symbol entry of the run was declared: its name in a file.
+struct Declaration {
+  int16_t entry = 0;
+  std::string uri;
+  std::size_t begin = 0, end = 0;
+};
+
+// What one run left: its state, and the files it read with their texts.
+struct Analysis {
+  std::unique_ptr<Translator> state;
+  std::vector<Declaration> declarations;
+  std::map<std::string, std::string> texts;  // URI: the text read
+};
+
+class KaldoAnalyzer : public Analyzer {
+ public:
+  std::vector<FileDiagnostics> analyse(const Document& doc, const DocumentStore& open) override;
+  void forget(const std::string& uri) override { analyses_.erase(uri); }
+  // The last analysis of a document, or null.
+  const Analysis* analysis(const std::string& uri) const;
+
+ private:
+  std::map<std::string, Analysis> analyses_;
+};
+
+// The English explanation shown under the Italian text of error er_cod;
+// empty while there is none.
+std::string explanation(int er_cod);
+
+}  // namespace lsp
