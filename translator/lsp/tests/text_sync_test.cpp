@@ -207,7 +207,7 @@ TEST(TextSync, DiagnosticsAreConvertedAtTheBorder) {
   for (bool utf8 : {false, true}) {
     Session s;
     opened(s, "A\xC3\xA9=1\r\n\xC3\xA0" "B=2\r\n", utf8);  // "Aé=1", "àB=2"
-    s.analyzer.answer = {{7, 8, 1, 11, "Variabile non dichiarata: \xE0"}, {2, 999, 2, 12, ""}};
+    s.analyzer.answer = {{7, 8, 1, 11, "Variabile non dichiarata: \xE0", {}}, {2, 999, 2, 12, "", {}}};
     s.server.idle();
     std::vector<json> sent = s.take();
     ASSERT_EQ(sent.size(), 1u);
@@ -242,7 +242,7 @@ TEST(TextSync, MegabyteDocumentOfEveryByte) {
   expected.insert(last + 1, "\xFF");
   expected += '\0';
   ASSERT_EQ(stored(s), expected);
-  s.analyzer.answer = {{0, 1, 1, 1, "\x80\xFF"}, {expected.size(), expected.size() + 5, 1, 2, "\0"}};
+  s.analyzer.answer = {{0, 1, 1, 1, "\x80\xFF", {}}, {expected.size(), expected.size() + 5, 1, 2, "\0", {}}};
   s.server.idle();
   std::vector<json> sent = s.take();
   ASSERT_EQ(sent.size(), 1u);
