@@ -7,6 +7,7 @@
 
 #include "class_masks.h"
 #include "diagnostics.h"
+#include "gnu_diagnostics.h"
 #include "state.h"
 
 namespace {
@@ -49,7 +50,8 @@ bool append_whole_line(Translator& t) {
 }
 
 [[noreturn]] void irregular_end(Translator& t) {
-  t.con.printf("Raggiunta la fine del file sorgente in modo irregolare\n");
+  t.con.printf("%s\n", kIrregularEndText);
+  report_irregular_end(t);
   abort_compile(t);
 }
 

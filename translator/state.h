@@ -151,6 +151,12 @@ struct Translator {
   std::size_t join_at = kNoIndex;
   std::size_t token_start = kNoIndex;
   bool gnu_diagnostics = false;  // errors also as FILE:LINE:COLUMN lines
+  // Pass 2's way to its #CODE, for the note on an irregular end: the
+  // physical line it passes over (0: not read yet), whether that line is
+  // #CODE, and whether the #CODE that starts the program lines was met.
+  std::size_t line_passed_over = 0;
+  bool passed_over_code = false;
+  bool code_met = false;
 
   // The calendar clock, replaceable in tests.
   std::time_t (*clock)() = [] { return std::time(nullptr); };
