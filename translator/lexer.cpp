@@ -248,15 +248,16 @@ void read_string(Translator& t) {
   t.token.append(std::string_view(text + first, cut ? kMaxStringText : length));
   if (end == size || text[end] == '\n') {
     move_to(t, end);
-    error(t, kErrUnterminatedString);
-    if (cut) error(t, kErrStringTooLong);
+    error(t, kErrUnterminatedString);  // the missing quote is the one fault
     return;
   }
   move_to(t, end + 1);
   t.token.push_back('"');
   t.tok_nam.assign_char('"');
   t.tok_cod = TK_STRING;
-  if (cut) error(t, kErrStringTooLong);
+  // In pass 1 a string that long is reported by what reads it (20, 30,
+  // 39) or again by pass 2.
+  if (cut && t.pass != 1) error(t, kErrStringTooLong);
 }
 
 // For each first character, the lengths of the directive names that begin
@@ -409,7 +410,7 @@ void read_number(Translator& t) {
     if (value <= 65536) value = value * 10 + static_cast<unsigned>(text[pos] - '0');
   }
   move_to(t, pos);
-  if (cut) error(t, kErrNumberTooLong);
+  if (cut && value <= 65536) error(t, kErrNumberTooLong);  // else error 22 alone
   if (value > 65536) {
     error(t, kErrNumberTooLarge);
     value = 0;
