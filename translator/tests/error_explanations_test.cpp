@@ -44,4 +44,20 @@ TEST(ErrorExplanations, TheManualListsEveryNumberInTheirWords) {
   EXPECT_NE(page.find(std::string("\n\\-\tT{\n") + kIrregularEndText + "\nT}\t"), std::string::npos);
 }
 
+// The section of a manual page from its .SH heading to the next one.
+std::string section(const std::string& page, const std::string& name) {
+  std::size_t start = page.find("\n.SH " + name + "\n");
+  if (start == std::string::npos) return "";
+  return page.substr(start, page.find("\n.SH ", start + 1) - start);
+}
+
+TEST(ErrorExplanations, TheManualsSynopsisAndOptionsNameDiagnosticsAndExplain) {
+  std::string page = kaldo_test::read_file(std::string(KALDO_SOURCE_DIR) + "/../doc/man/kaldo.1");
+  for (const char* name : {"SYNOPSIS", "OPTIONS"}) {
+    std::string text = section(page, name);
+    EXPECT_NE(text.find("\\-\\-diagnostics=gnu"), std::string::npos) << name;
+    EXPECT_NE(text.find("\\-\\-explain"), std::string::npos) << name;
+  }
+}
+
 }  // namespace
