@@ -88,9 +88,9 @@ const ErrorExplanation kExplanations[kLastErrorNumber + 1] = {
      "Close every declaration block with #END on a line of its own before the next directive.",
      {"#CODE                   ' still in the #DECLVAR block", "#END                    ' then #CODE"}},
     {17, "string constant not closed by a double quote",
-     "A string constant runs to the end of its line without its closing double quote. Pass 1 "
-     "and pass 2 read the line, so a program line reports it twice; in a #DECLCONST block "
-     "error 19 follows, since no string constant was read.",
+     "A string constant runs to the end of its line without its closing double quote. Each "
+     "pass that reads the string reports it: once on a program line, twice on an #IF line; "
+     "in a #DECLCONST block error 19 follows, since no string constant was read.",
      "Close the string on the same line; a continuation line (&) joins two lines into one.",
      {"PRINT \"TOTALE", "PRINT \"TOTALE\""}},
     {18, "= expected",
@@ -103,7 +103,7 @@ const ErrorExplanation kExplanations[kLastErrorNumber + 1] = {
      "follows; an unclosed one gives error 17 with it. The constant is made with an empty "
      "text.",
      "Put the string constant right after the $, in double quotes.",
-     {"Title$ = \"TOTALE\"", "Title$ \"TOTALE\""}},
+     {"Title$ TOTALE", "Title$ \"TOTALE\""}},
     {20, "constant too long (max 40 characters)",
      "A declared string or text constant holds more than 40 characters, its two quotes "
      "counted. It is cut to 40.",
@@ -125,7 +125,7 @@ const ErrorExplanation kExplanations[kLastErrorNumber + 1] = {
      "is no numeric constant (error 11 follows when no number can be read from it); or _Name "
      "names a text constant that begins with no number.",
      "Write _ right before the digits or the constant's name, with no blank between.",
-     {"Max = _ 10", "Max = _10"}},
+     {"GOTO _ Top              ' a blank after the _", "GOTO _Top"}},
     {24, "kind not allowed",
      "_Name where Name is a variable, a fast variable or a string constant: only numeric "
      "constants, labels and procedures have a compile-time value. 0x5F and the last value are "
