@@ -12,9 +12,11 @@ file and a source separated by the first NUL (otherwise the shipped keyword
 file is used); the source's second half is also written as INC.TME.
 
   bench/kaldo_differential.py BEFORE_KALDO AFTER_KALDO [--generator PATH] [--env NAME=VALUE]...
+                              [--ignore-stderr REGEX]...
 
 (--env KALDO_DIAGNOSTICS=gnu, for instance, compares the diagnostics that
-mode adds on standard error as well.)
+mode adds on standard error as well; --ignore-stderr ': note: ' leaves the
+lines of standard error that match out of the comparison.)
 
 Exit code 0 when every case agrees, 1 otherwise (the first differences are
 printed).
@@ -77,6 +79,14 @@ def generated_cases(generator, scratch):
 
 
 ENV = dict(os.environ)
+IGNORED_STDERR = []  # compiled patterns of standard error lines left out
+
+
+def kept_stderr(data):
+    if not IGNORED_STDERR:
+        return data
+    lines = data.split(b"\n")
+    return b"\n".join(l for l in lines if not any(p.search(l) for p in IGNORED_STDERR))
 
 
 def run(kaldo, files, argv):
@@ -92,7 +102,7 @@ def run(kaldo, files, argv):
             data = p.read_bytes()
             if p.name not in before or data != files[p.name]:
                 outputs[p.name] = masked(data)
-        return done.returncode, masked(done.stdout), done.stderr, outputs
+        return done.returncode, masked(done.stdout), kept_stderr(done.stderr), outputs
 
 
 def compare(before_kaldo, after_kaldo, case, argv):
@@ -123,7 +133,10 @@ def main():
     parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 1))
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                         help="set in the environment of both builds")
+    parser.add_argument("--ignore-stderr", action="append", default=[], metavar="REGEX",
+                        help="leave standard error lines that match out of the comparison")
     args = parser.parse_args()
+    IGNORED_STDERR.extend(re.compile(r.encode()) for r in args.ignore_stderr)
     for setting in args.env:
         name, _, value = setting.partition("=")
         ENV[name] = value

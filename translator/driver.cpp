@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
 #include "directives.h"
+#include "error_explanations.h"
 #include "gnu_diagnostics.h"
 #include "keywords.h"
 #include "lexer.h"
@@ -22,10 +24,14 @@ namespace {
 constexpr std::size_t kMaxArgument = 12;  // an 8.3 name
 constexpr std::size_t kMaxBase = 8;
 
+#define KALDO_USAGE                                 \
+  "usage: kaldo NAME [/l | /s]\n"                    \
+  "       kaldo --diagnostics=gnu NAME [/l | /s]\n"  \
+  "       kaldo --explain N\n"                       \
+  "       kaldo --help | -h | --version\n"
+
 const char kHelp[] =
-    "usage: kaldo NAME [/l | /s]\n"
-    "       kaldo --diagnostics=gnu NAME [/l | /s]\n"
-    "       kaldo --help | -h | --version\n"
+    KALDO_USAGE
     "\n"
     "Translates the TREMIC source NAME.TME in two passes into the tokenized\n"
     "program. NAME may be a path (src/PROG, /abs/path/PROG): the source, its\n"
@@ -39,6 +45,8 @@ const char kHelp[] =
     "  --diagnostics=gnu  also every error on standard error as\n"
     "             FILE:LINE:COLUMN: error: TEXT [N] (kaldo: error: TEXT [N]\n"
     "             when no source line is concerned), for editors\n"
+    "  --explain N  error N in English: what causes it, how to mend it, an\n"
+    "             example (N from 1 to 40)\n"
     "\n"
     "Files read:    NAME.TME, the files it includes, the keyword table KALDO.OVL\n"
     "Files written: NAME.TMA (page 1), NAME.TMX (page 2, empty without #PAGE),\n"
@@ -64,9 +72,37 @@ void print_usage(Translator& t) {
       "/s = genera anche .TXT con commenti\n");
 }
 
-// --help, -h and --version as the first argument: the text on standard
-// output, nothing read or created. False for any other argument.
-bool informative_option(Translator& t, const char* arg) {
+// A usage error: the problem and the usage on standard error, exit code 2.
+int usage_error(Translator& t, const std::string& problem) {
+  t.con.warn("kaldo: " + problem);
+  std::string usage = KALDO_USAGE "Try 'kaldo --help' for more information.";
+  t.con.warn(usage);
+  return 2;
+}
+
+// --explain N (or --explain=N): the explanation of error N on standard
+// output; exit code 2 for no number or an unknown one.
+int explain(Translator& t, const char* number) {
+  if (!number) return usage_error(t, "--explain needs an error number, 1 to 40");
+  int value = 0;
+  const char* p = number;
+  for (; *p >= '0' && *p <= '9' && value <= kLastErrorNumber; ++p) value = value * 10 + (*p - '0');
+  const ErrorExplanation* e = (*p == '\0' && p != number) ? error_explanation(value) : nullptr;
+  if (!e) {
+    std::string text = "no error numbered '";
+    t.con.append_echoed(text, number);
+    return usage_error(t, text + "'; the numbers are 1 to 40");
+  }
+  t.con.write(explanation_text(*e));
+  return 0;
+}
+
+// --help, -h, --version and --explain as the first argument: the text on
+// standard output, nothing read or created; any other argument that starts
+// with "--" is a usage error. Sets *code and returns true for these.
+bool informative_option(Translator& t, int argc, const char* const* argv, int* code) {
+  const char* arg = argv[1];
+  *code = 0;
   if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
     t.con.write(kHelp);
     return true;
@@ -76,7 +112,43 @@ bool informative_option(Translator& t, const char* arg) {
                  build_date_text().c_str());
     return true;
   }
-  return false;
+  if (std::strcmp(arg, "--explain") == 0) {
+    *code = explain(t, argc > 2 ? argv[2] : nullptr);
+    return true;
+  }
+  if (std::strncmp(arg, "--explain=", 10) == 0) {
+    *code = explain(t, arg + 10);
+    return true;
+  }
+  if (std::strncmp(arg, "--", 2) != 0) return false;
+  std::string text = "unknown option '";
+  t.con.append_echoed(text, arg);
+  *code = usage_error(t, text + "'");
+  return true;
+}
+
+// The switch an argument that is no switch was likely meant to be: /l for
+// -l, /L, -L, and so for s; empty for anything else.
+std::string_view meant_switch(std::string_view arg) {
+  if (arg.size() != 2 || (arg[0] != '-' && arg[0] != '/')) return {};
+  if (arg[1] == 'l' || arg[1] == 'L') return "/l";
+  if (arg[1] == 's' || arg[1] == 'S') return "/s";
+  return {};
+}
+
+// One warning on standard error for every argument after the name that is
+// not /l or /s; the arguments are handled as before all the same.
+void warn_no_switches(Translator& t, int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "/l" || arg == "/s") continue;
+    std::string_view meant = meant_switch(arg);
+    std::string text = "kaldo: warning: '";
+    t.con.append_echoed(text, arg);
+    text += "' is not a switch (did you mean ";
+    text += meant.empty() ? "/l or /s" : meant;
+    t.con.warn(text + "?)");
+  }
 }
 
 // Splits the source argument at its last '/': the folder part, as typed,
@@ -171,13 +243,15 @@ void finish_run(Translator& t, bool symbol_dump) {
 
 int translate(Translator& t, int argc, const char* const* argv) {
   t.list = 0;
-  if (argc >= 2 && informative_option(t, argv[1])) return 0;
+  int code = 0;
+  if (argc >= 2 && informative_option(t, argc, argv, &code)) return code;
   header(t);
   if (argc < 2) {
     print_usage(t);
     return 1;
   }
   if (argc > 3) error(t, kErrTooManyArguments);
+  warn_no_switches(t, argc, argv);
   if (argc >= 3 && is_switch(argv[2], "/l")) {
     t.list = 1;
     t.xlist = 0;
@@ -247,11 +321,13 @@ void pass_2(Translator& t) {
   back_to_main_source(t);
   // The first line is passed over unexamined: a CODE there is not found.
   get_line(t);
+  note_line_passed_over(t);
   while (t.tok_cod != TK_CODE || t.tok_refused) {
     get_line(t);
     nxt_tok(t);
     nxt_tok(t);
   }
+  t.code_met = true;
   do {
     get_line(t);
     t.obj_point = 1;

@@ -11,6 +11,10 @@ bool has_source_place(int16_t er_cod);
 // The message text of an error number (never unset).
 const char* error_message(int er_cod);
 
+// What the screen shows when the input ends before the source's end; it
+// has no number and is not counted.
+inline constexpr char kIrregularEndText[] = "Raggiunta la fine del file sorgente in modo irregolare";
+
 // The error numbers, in the order of the message table in diagnostics.cpp.
 // 4, 5, 6, 8, 9 and 10 are never raised; 33 and up serve checks of our own
 // on the limits of lines, texts, numbers, records and the symbol table,

@@ -1,9 +1,13 @@
 #include "gnu_diagnostics.h"
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
+#include "directive_names.h"
 #include "error_messages.h"
+#include "keywords.h"
+#include "lexer.h"
 #include "platform/files.h"
 #include "run_files.h"
 #include "state.h"
@@ -33,7 +37,87 @@ std::string source_file_name(const Translator& t) {
   return dos_resolve(run_path(t, in_included ? t.file_included.view() : t.file_in.view()));
 }
 
+// "FILE:LINE:COLUMN: " of a place.
+std::string place_text(const SourcePlace& place) {
+  return place.file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": ";
+}
+
+// How the keyword spelled like a directive name is written so that it is
+// no directive: as the keyword table writes it when that differs from the
+// directive name, else with a capital first letter and the rest in lower
+// case (IF: If, procedure: Procedure).
+std::string keyword_spelling(std::string_view in_table, std::string_view directive) {
+  if (in_table != directive) return std::string(in_table);
+  std::string text(directive);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (i == 0 && c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
+    if (i > 0 && c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool is_directive_word(int16_t tok_cod) {
+  return tok_cod >= kFirstDirectiveCode && tok_cod < kFirstDirectiveCode + kDirectiveCount &&
+         tok_cod != TK_LABEL;
+}
+
+// Whether a line is '#' and CODE, blanks around them allowed.
+bool is_code_line(std::string_view line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos || line[i] != '#') return false;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string_view::npos || line.substr(i, 4) != "CODE") return false;
+  char after = i + 4 < line.size() ? line[i + 4] : '\n';
+  bool letter_or_digit = (after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z') ||
+                         (after >= '0' && after <= '9');
+  return !letter_or_digit;
+}
+
+// The likely cause of an irregular end, and the line it points at.
+std::pair<std::size_t, std::string> irregular_end_cause(const Translator& t, std::size_t last) {
+  if (t.includer)
+    return {last, "no #ENDINCLUDE ends this included file; it is the included file's last "
+                  "line, not a line of the main file"};
+  if (t.pass < 2) return {last, "no #END ends the program; it is the source's last line"};
+  if (!t.code_met && t.passed_over_code)
+    return {t.line_passed_over,
+            "#CODE on the first line is passed over; put a declaration block before it"};
+  if (!t.code_met) return {last, "no #CODE after the first line starts the program lines"};
+  return {last, "no #END after #CODE; an #END that closes a #DECLVAR block or a false #IF "
+                "after #CODE does not end the program"};
+}
+
 }  // namespace
+
+void note_directive_spelling(Translator& t) {
+  if (!is_directive_word(t.tok_cod)) return;
+  bool listing = t.list == 1 && t.lst_fp;
+  if (!t.gnu_diagnostics && listing) return;
+  int entry = srch_rw(t);
+  if (entry == 0) return;
+  std::string_view word = t.token.view();
+  std::optional<SourcePlace> place = error_place(t, kErrInternal);
+  std::string line = place ? place_text(*place) : std::string("kaldo: ");
+  line += "note: ";
+  line.append(word).append(" is a directive name; the keyword is written ");
+  line += keyword_spelling(t.rw_tab[entry].id.view(), word);
+  t.con.warn(line);
+}
+
+void note_line_passed_over(Translator& t) {
+  t.line_passed_over = t.line_first_physical;
+  t.passed_over_code = is_code_line(t.line.view());
+}
+
+void report_irregular_end(Translator& t) {
+  if (!t.gnu_diagnostics || !t.inp_fp) return;
+  std::size_t last = std::max<std::size_t>(t.inp_fp->lines_read(), 1);
+  std::string file = source_file_name(t);
+  t.con.warn(place_text({file, last, 1}) + "error: " + kIrregularEndText);
+  auto [line, cause] = irregular_end_cause(t, last);
+  t.con.warn(place_text({file, line, 1}) + "note: " + cause);
+}
 
 std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod) {
   if (!has_source_place(er_cod) || t.pass < 1 || t.line_first_physical == 0) return std::nullopt;
@@ -83,6 +167,5 @@ std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view
   text += " [" + std::to_string(er_cod) + "]";
   std::optional<SourcePlace> place = error_place(t, er_cod);
   if (!place) return "kaldo: error: " + text;
-  return place->file + ":" + std::to_string(place->line) + ":" + std::to_string(place->column) +
-         ": error: " + text;
+  return place_text(*place) + "error: " + text;
 }

@@ -29,6 +29,19 @@ std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod);
 // the message as the screen shows it, with its detail when there is one.
 std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view detail);
 
+// After error 12 on a word spelled like a directive name that the keyword
+// table holds as a keyword (IF, END): "PLACE: note: IF is a directive
+// name; the keyword is written If" on standard error, with --diagnostics=gnu
+// and, without it, when no listing is made.
+void note_directive_spelling(Translator& t);
+
+// Pass 2 has read the line it passes over: notes whether that is #CODE.
+void note_line_passed_over(Translator& t);
+
+// The irregular end of the input, with --diagnostics=gnu: an error line at
+// the last line of the file that ran out and a note on the likely cause.
+void report_irregular_end(Translator& t);
+
 // Takes --diagnostics=FORMAT out of args (the last one given wins), else
 // reads the format from env (KALDO_DIAGNOSTICS), and sets t.gnu_diagnostics.
 // The one format is "gnu"; another value is refused with a message on

@@ -7,6 +7,7 @@
 
 #include "class_masks.h"
 #include "diagnostics.h"
+#include "gnu_diagnostics.h"
 #include "state.h"
 
 namespace {
@@ -49,7 +50,8 @@ bool append_whole_line(Translator& t) {
 }
 
 [[noreturn]] void irregular_end(Translator& t) {
-  t.con.printf("Raggiunta la fine del file sorgente in modo irregolare\n");
+  t.con.printf("%s\n", kIrregularEndText);
+  report_irregular_end(t);
   abort_compile(t);
 }
 
@@ -247,15 +249,16 @@ void read_string(Translator& t) {
   if (end == size || text[end] == '\n') {
     move_to(t, end);
     t.tok_refused = 1;
-    error(t, kErrUnterminatedString);
-    if (cut) error(t, kErrStringTooLong);
+    error(t, kErrUnterminatedString);  // the missing quote is the one fault
     return;
   }
   move_to(t, end + 1);
   t.token.push_back('"');
   t.tok_nam.assign_char('"');
   t.tok_cod = TK_STRING;
-  if (cut) error(t, kErrStringTooLong);
+  // In pass 1 a string that long is reported by what reads it (20, 30,
+  // 39) or again by pass 2.
+  if (cut && t.pass != 1) error(t, kErrStringTooLong);
 }
 
 // For each first character, the lengths of the directive names that begin
@@ -404,7 +407,7 @@ void read_number(Translator& t) {
     if (value <= 65536) value = value * 10 + static_cast<unsigned>(text[pos] - '0');
   }
   move_to(t, pos);
-  if (cut) error(t, kErrNumberTooLong);
+  if (cut && value <= 65536) error(t, kErrNumberTooLong);  // else error 22 alone
   if (value > 65536) {
     error(t, kErrNumberTooLarge);
     value = 0;

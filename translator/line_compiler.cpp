@@ -6,6 +6,7 @@
 
 #include "diagnostics.h"
 #include "expressions.h"
+#include "gnu_diagnostics.h"
 #include "keywords.h"
 #include "lexer.h"
 #include "listing.h"
@@ -441,7 +442,10 @@ uint8_t character_code(char c) { return kCharacterBytes[static_cast<unsigned cha
 }
 
 void compile_character(Translator& t) {
-  if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) error(t, kErrInternal);
+  if (t.tok_cod != TK_CHAR && t.tok_cod != TK_STRING) {
+    error(t, kErrInternal);
+    note_directive_spelling(t);
+  }
   char first = t.tok_nam.c_str()[0];
   if (first == '"') return compile_string(t);
   record_byte(t, character_code(first));

@@ -158,6 +158,12 @@ struct Translator {
   std::size_t join_at = kNoIndex;
   std::size_t token_start = kNoIndex;
   bool gnu_diagnostics = false;  // errors also as FILE:LINE:COLUMN lines
+  // Pass 2's way to its #CODE, for the note on an irregular end: the
+  // physical line it passes over (0: not read yet), whether that line is
+  // #CODE, and whether the #CODE that starts the program lines was met.
+  std::size_t line_passed_over = 0;
+  bool passed_over_code = false;
+  bool code_met = false;
 
   // Set for a run inside another program (library_run.h): the sources are
   // read through files, the outputs are dropped and none is put on the

@@ -40,7 +40,7 @@ make_work_folder() {
 enter_faulty_sources() {
   make_work_folder
   mkdir "$work/src"
-  cp "$here"/quickfix/PUMPERR.TME "$here"/quickfix/ERRDEFS.TMC "$work/src"/
+  cp "$here"/quickfix/PUMPERR.TME "$here"/quickfix/ERRDEFS.TMC "$here"/quickfix/NOEND.TME "$work/src"/
   cp "$TREMIC_SOURCE_DIR/translator/examples/KALDO.OVL" "$work/src"/
   cd "$work"
 }

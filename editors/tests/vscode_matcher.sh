@@ -28,5 +28,6 @@ cat >expected.txt <<'END'
 src/PUMPERR.TME 7:7 error identificatore non dichiarato [11]
 src/ERRDEFS.TMC 3:1 error identificatore non dichiarato [11]
 src/PUMPERR.TME 10:3 error identificatore non dichiarato [11]
+src/PUMPERR.TME 11:1 error bug interno [12]
 END
 diff -u expected.txt problems.txt

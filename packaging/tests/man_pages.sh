@@ -6,16 +6,8 @@ source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
 require_tool man groff
 pages=$TREMIC_SOURCE_DIR/doc/man
 
-# kaldo.1's table of errors is still wider than 80 columns; take it off
-# this list once it fits.
-not_yet=" kaldo.1 "
-
 fail=0
 for page in "$pages"/*.[15]; do
-  if [[ $not_yet == *" $(basename "$page") "* ]]; then
-    echo "skip  $(basename "$page")"
-    continue
-  fi
   warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
   if [ -z "$warnings" ]; then
     echo "ok    $(basename "$page"): no warning at 80 columns"

@@ -178,4 +178,217 @@ TEST(GnuDiagnostics, AnUnknownFormatIsAUsageErrorBeforeAnythingIsRead) {
   }
 }
 
+// ---- Notes ------------------------------------------------------------
+
+// The lines of standard error that report an error or a note.
+std::string error_and_note_lines(const std::string& errors) {
+  std::string lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = errors.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = errors.substr(start, end + 1 - start);
+    if (line.find(": error: ") != std::string::npos || line.find(": note: ") != std::string::npos)
+      lines += line;
+  }
+  return lines;
+}
+
+struct NoteCase {
+  const char* name;
+  std::string keywords;  // KALDO.OVL; empty: the shipped one
+  std::string source;
+  std::string lines;     // errors and notes with --diagnostics=gnu
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+class DirectiveSpellingNote : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(DirectiveSpellingNote, FollowsError12WhenTheTableHoldsTheKeyword) {
+  const NoteCase& c = GetParam();
+  TempDir dir;
+  if (c.keywords.empty())
+    dir.add_keywords();
+  else
+    dir.write("KALDO.OVL", c.keywords);
+  dir.write("PROG.TME", c.source);
+  kaldo_test::RunResult r = kaldo_test::run_kaldo(dir, {"--diagnostics=gnu", "PROG"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(error_and_note_lines(r.errors), c.lines);
+}
+
+const char kEveryDirectiveTable[] =
+    "PRINT 1 128\n"
+    "CODE 1 129\n"         // spelled as the directive: suggested with a capital first letter
+    "Page 1 130\n"         // spelled otherwise: suggested as the table spells it
+    "procedure 1 131\n"
+    "EndIf 1 132\n"
+    "declvar 1 133\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectiveSpellingNote,
+    testing::Values(
+        NoteCase{"IfAndEndOfTheShippedTable", "",
+                 std::string(kDecls) + "IF A < 10 THEN PRINT A\nA = 1: END\n#END\n",
+                 "PROG.TME:5:1: error: bug interno [12]\n"
+                 "PROG.TME:5:1: note: IF is a directive name; the keyword is written If\n"
+                 "PROG.TME:6:8: error: bug interno [12]\n"
+                 "PROG.TME:6:8: note: END is a directive name; the keyword is written End\n"},
+        NoteCase{"EveryDirectiveNameTheTableHolds", kEveryDirectiveTable,
+                 std::string(kDecls) + "PRINT CODE; PAGE\nPRINT procedure ENDIF DECLVAR\n#END\n",
+                 "PROG.TME:5:7: error: bug interno [12]\n"
+                 "PROG.TME:5:7: note: CODE is a directive name; the keyword is written Code\n"
+                 "PROG.TME:5:13: error: bug interno [12]\n"
+                 "PROG.TME:5:13: note: PAGE is a directive name; the keyword is written Page\n"
+                 "PROG.TME:6:7: error: bug interno [12]\n"
+                 "PROG.TME:6:7: note: procedure is a directive name; the keyword is written "
+                 "Procedure\n"
+                 "PROG.TME:6:17: error: bug interno [12]\n"
+                 "PROG.TME:6:17: note: ENDIF is a directive name; the keyword is written EndIf\n"
+                 "PROG.TME:6:23: error: bug interno [12]\n"
+                 "PROG.TME:6:23: note: DECLVAR is a directive name; the keyword is written "
+                 "declvar\n"},
+        // No keyword of that name: the error alone.
+        NoteCase{"DirectiveNamesThatAreNoKeyword", kEveryDirectiveTable,
+                 std::string(kDecls) + "PRINT IF ENDPROC\n#END\n",
+                 "PROG.TME:5:7: error: bug interno [12]\n"
+                 "PROG.TME:5:10: error: bug interno [12]\n"},
+        NoteCase{"OnAContinuationLine", "", std::string(kDecls) + "PRINT A;\n&  END\n#END\n",
+                 "PROG.TME:6:4: error: bug interno [12]\n"
+                 "PROG.TME:6:4: note: END is a directive name; the keyword is written End\n"}),
+    [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+TEST(DirectiveSpellingNote, WithoutTheOptionIsOnStandardErrorWhenNoListingIsMade) {
+  TempDir dir;
+  dir.add_keywords();
+  dir.write("PROG.TME", std::string(kDecls) + "IF A < 10 THEN PRINT A\n#END\n");
+  const std::string note = "PROG.TME:5:1: note: IF is a directive name; the keyword is written If\n";
+  kaldo_test::RunResult plain = kaldo_test::run_kaldo(dir, {"PROG"});
+  EXPECT_EQ(plain.errors, note);
+  std::string files = dir.read("PROG.TMA");
+  // The listing shows the error: the note stays off standard error then.
+  kaldo_test::RunResult listed = kaldo_test::run_kaldo(dir, {"PROG", "/l"});
+  EXPECT_EQ(listed.errors, "");
+  kaldo_test::RunResult gnu = kaldo_test::run_kaldo(dir, {"PROG", "/l", "--diagnostics=gnu"});
+  EXPECT_EQ(gnu.errors, "PROG.TME:5:1: error: bug interno [12]\n" + note);
+  // The screen and the program are those of a run without the note.
+  EXPECT_EQ(gnu.screen, listed.screen);
+  EXPECT_NE(plain.screen.find("Errore: bug interno\n"), std::string::npos);
+  EXPECT_EQ(dir.read("PROG.TMA").substr(0, 7), files.substr(0, 7));
+}
+
+// ---- The irregular end --------------------------------------------------
+
+class IrregularEnd : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(IrregularEnd, IsAnErrorAtTheLastLineOfTheFileThatRanOutWithItsLikelyCause) {
+  const NoteCase& c = GetParam();
+  TempDir dir;
+  dir.add_keywords();
+  dir.write("PROG.TME", c.source);
+  if (!c.keywords.empty()) dir.write("INC.TMC", c.keywords);  // the included file here
+  kaldo_test::RunResult r = kaldo_test::run_kaldo(dir, {"--diagnostics=gnu", "PROG"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.screen.find("Raggiunta la fine del file sorgente in modo irregolare\n"),
+            std::string::npos);
+  EXPECT_EQ(error_and_note_lines(r.errors), c.lines);
+}
+
+const char kRanOut[] = "error: Raggiunta la fine del file sorgente in modo irregolare\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IrregularEnd,
+    testing::Values(
+        NoteCase{"NoFinalEnd", "", std::string(kDecls) + "PRINT A\n",
+                 std::string("PROG.TME:5:1: ") + kRanOut +
+                     "PROG.TME:5:1: note: no #END ends the program; it is the source's last line\n"},
+        NoteCase{"NoFinalEndNorLineEnd", "", std::string(kDecls) + "PRINT A\n' end",
+                 std::string("PROG.TME:6:1: ") + kRanOut +
+                     "PROG.TME:6:1: note: no #END ends the program; it is the source's last line\n"},
+        NoteCase{"IncludedFileWithoutEndinclude", "PRINT A\n\n",
+                 std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#END\n",
+                 std::string("INC.TMC:2:1: ") + kRanOut +
+                     "INC.TMC:2:1: note: no #ENDINCLUDE ends this included file; it is the "
+                     "included file's last line, not a line of the main file\n"},
+        NoteCase{"EndincludeInTheMainFile", "PRINT A\n",
+                 std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#ENDINCLUDE\n#END\n",
+                 std::string("INC.TMC:1:1: ") + kRanOut +
+                     "INC.TMC:1:1: note: no #ENDINCLUDE ends this included file; it is the "
+                     "included file's last line, not a line of the main file\n"},
+        // A comment line is no line that pass 2 passes over.
+        NoteCase{"CodeOnTheFirstLine", "", "' hello\n#CODE\nPRINT 1\n#END\n",
+                 std::string("PROG.TME:4:1: ") + kRanOut +
+                     "PROG.TME:2:1: note: #CODE on the first line is passed over; put a "
+                     "declaration block before it\n"},
+        NoteCase{"NoCode", "", "#DECLVAR\nA\n#END\n#END\n",
+                 std::string("PROG.TME:4:1: ") + kRanOut +
+                     "PROG.TME:4:1: note: no #CODE after the first line starts the program "
+                     "lines\n"},
+        NoteCase{"EndUsedUpByADeclvarBlockAfterCode", "",
+                 std::string(kDecls) + "PRINT A\n#DECLVAR\nB\nEND\n#END\n",
+                 std::string("PROG.TME:9:1: ") + kRanOut +
+                     "PROG.TME:9:1: note: no #END after #CODE; an #END that closes a #DECLVAR "
+                     "block or a false #IF after #CODE does not end the program\n"}),
+    [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+
+TEST(IrregularEnd, WithoutTheOptionStandardErrorStaysEmpty) {
+  TempDir dir;
+  dir.add_keywords();
+  dir.write("PROG.TME", std::string(kDecls) + "PRINT A\n");
+  kaldo_test::RunResult r = kaldo_test::run_kaldo(dir, {"PROG"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.errors, "");
+}
+
+// ---- One mistake, one error ---------------------------------------------
+
+// The error numbers of the gnu lines, in order.
+std::vector<int> reported_numbers(const std::string& errors) {
+  std::vector<int> numbers;
+  for (std::size_t at = 0; (at = errors.find(" [", at)) != std::string::npos; ++at)
+    numbers.push_back(std::atoi(errors.c_str() + at + 2));
+  return numbers;
+}
+
+struct MistakeCase {
+  const char* name;
+  std::string source;
+  std::vector<int> numbers;
+};
+
+void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
+
+class OneMistake : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(OneMistake, GivesTheErrorsTheTranslatorHasAlwaysGivenAndNoCheckOfOursBesides) {
+  TempDir dir;
+  dir.add_keywords();
+  dir.write("PROG.TME", GetParam().source);
+  kaldo_test::RunResult r = kaldo_test::run_kaldo(dir, {"--diagnostics=gnu", "PROG"});
+  EXPECT_EQ(reported_numbers(r.errors), GetParam().numbers) << r.errors;
+}
+
+const std::string kLong(130, 'X');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneMistake,
+    testing::Values(
+        // Too large: 22, not 36 for the digits cut besides.
+        MistakeCase{"NumberOfFortyDigits",
+                    std::string(kDecls) + "PRINT _" + std::string(40, '1') + "\n#END\n", {22}},
+        MistakeCase{"NumberOfFortyDigitsOfSmallValue",
+                    std::string(kDecls) + "PRINT _" + std::string(39, '0') + "7\n#END\n", {36}},
+        // Unclosed: 17, not 35 for its length besides.
+        MistakeCase{"LongStringWithoutItsQuote",
+                    std::string(kDecls) + "PRINT \"" + kLong + "\n#END\n", {17}},
+        // Too long for a constant: 20 tells it; 35 is for program lines.
+        MistakeCase{"LongDeclaredString",
+                    "#DECLCONST\nT$ \"" + kLong + "\"\n#END\n#CODE\nPRINT \"" + kLong + "\"\n#END\n",
+                    {20, 35}},
+        // Described so, and kept: 17 then 19; 32 for each digit.
+        MistakeCase{"DeclaredStringWithoutItsQuote", "#DECLCONST\nT$ \"ABC\n#END\n#CODE\n#END\n",
+                    {17, 19}},
+        MistakeCase{"PlainNumberInAnExpression", "#DECLCONST\nK = 10\n#END\n#CODE\n#END\n",
+                    {32, 32}}),
+    [](const testing::TestParamInfo<MistakeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -186,9 +186,8 @@ const std::vector<HostileCase>& cases() {
        0, {"10 PRINT \"" + std::string(117, 's') + "\"\r\n"}},
       {"OverlongNumberIsCutTo31Digits",
        source(kPrelude + "PRINT _" + std::string(40, '1') + "\n#END\n"), "",
-       {reported(36),
-        reported(22)},
-       1, 2, {record(10, {kPrint, '_', 0, 0})}},
+       {reported(22)},
+       1, 1, {record(10, {kPrint, '_', 0, 0})}},
       {"FourHundredthSymbolEndsTheRun",
        source([] {
          std::string s = "#DECLCONST\n";

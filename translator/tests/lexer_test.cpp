@@ -143,8 +143,8 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
                          ::testing::Values(NumberErrorCase{"Above65536", "_70000\n", 22, 0, 1},
                                            NumberErrorCase{"JustAbove65536", "_65537\n", 22, 0, 1},
-                                           // 40 digits: cut to 31 (error 36), still too large (22)
-                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 36, 0, 2},
+                                           // 40 digits, too large: error 22 alone, not 36 besides
+                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 22, 0, 1},
                                            NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", 36, 0, 1}),
                          kaldo_test::case_name<NumberErrorCase>);
 

@@ -1,7 +1,8 @@
 " Vim compiler file
 " Compiler: kaldo, the TREMIC pre-processor
 " :make translates the current file with kaldo and fills the quickfix list
-" from its FILE:LINE:COLUMN: error: lines; kaldo's other output is left out.
+" from its FILE:LINE:COLUMN: error: lines and the note: lines that name a
+" likely cause; kaldo's other output is left out.
 " Standard input is /dev/null, so the key prompt after errors does not wait.
 
 if exists("current_compiler")
@@ -19,6 +20,7 @@ set cpo&vim
 CompilerSet makeprg=kaldo\ --diagnostics=gnu\ %:r:S\ $*\ </dev/null
 CompilerSet errorformat=
       \%f:%l:%c:\ %trror:\ %m,
+      \%f:%l:%c:\ %tote:\ %m,
       \kaldo:\ %trror:\ %m,
       \%-G%.%#
 
