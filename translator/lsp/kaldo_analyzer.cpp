@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 
+#include "error_explanations.h"
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
 #include "library_run.h"
@@ -112,7 +113,12 @@ std::string diagnostic_text(const Found& f) {
 
 }  // namespace
 
-std::string explanation(int) { return {}; }  // the English table comes with --explain
+// The English meaning and its mending, as `kaldo --explain` gives them.
+std::string explanation(int er_cod) {
+  const ErrorExplanation* e = error_explanation(er_cod);
+  if (e == nullptr || er_cod == 0) return {};
+  return std::string("(") + e->meaning + ") " + e->cause + " To mend: " + e->mending;
+}
 
 const Analysis* KaldoAnalyzer::analysis(const std::string& uri) const {
   auto it = analyses_.find(uri);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "example_fixture.h"
+#include "kaldo_analyzer.h"
 
 namespace {
 
@@ -11,8 +12,21 @@ using lsp_test::json;
 using lsp_test::range_of;
 using lsp_test::with;
 
+// The Italian text, then the English explanation on a second line.
 json error_json(const json& range, int code, const std::string& message) {
-  return {{"range", range}, {"severity", 1}, {"code", code}, {"source", "kaldo"}, {"message", message}};
+  return {{"range", range},
+          {"severity", 1},
+          {"code", code},
+          {"source", "kaldo"},
+          {"message", message + "\n" + lsp::explanation(code)}};
+}
+
+TEST(Diagnostics, TheSecondLineExplainsInEnglishAndSaysHowToMend) {
+  EXPECT_EQ(lsp::explanation(11).rfind("(undeclared identifier) ", 0), 0u) << lsp::explanation(11);
+  EXPECT_NE(lsp::explanation(11).find(" To mend: Correct the spelling, declare the name"), std::string::npos);
+  EXPECT_EQ(lsp::explanation(17).rfind("(string constant not closed by a double quote)", 0), 0u) << lsp::explanation(17);
+  EXPECT_EQ(lsp::explanation(0), "");
+  EXPECT_EQ(lsp::explanation(41), "");
 }
 
 TEST(Diagnostics, TheExampleIsCleanAndNothingIsWritten) {
