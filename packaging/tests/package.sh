@@ -73,6 +73,28 @@ list "$work/run" "$root/usr/bin/tmlist" "$root/usr/share/kaldo/KALDO.OVL" >"$wor
 list "$work/ref" "$TREMIC_BIN_DIR/tmlist" KALDO.OVL >"$work/ref.list" || true
 check "its program files list as the build's" cmp "$work/run.list" "$work/ref.list"
 check "its program files are not empty" test -s "$work/run.list"
+# The language server, wherever the build has it (a CI build always does):
+# linked as kaldo is, and from a folder without KALDO.OVL it translates the
+# example cleanly with the packaged table (without one, error 7).
+lsp_built=
+if [ -e "$TREMIC_BIN_DIR/tremic-lsp" ] || [ -n "${CI:-}" ]; then lsp_built=yes; fi
+if [ -n "$lsp_built" ]; then
+  require_tool python3
+  for f in /usr/bin/tremic-lsp /usr/share/man/man1/tremic-lsp.1.gz; do
+    check "holds $f" grep -qx "$f" "$work/files"
+  done
+  needed() { readelf -d "$1" 2>/dev/null | grep NEEDED | sort; }
+  check "tremic-lsp needs the shared libraries kaldo needs, no other: [$(needed "$root/usr/bin/tremic-lsp" | wc -l)]" \
+    bash -c '[ -x "$1" ] && [ "$(readelf -d "$1" | grep NEEDED | sort)" = "$(readelf -d "$2" | grep NEEDED | sort)" ]' \
+    _ "$root/usr/bin/tremic-lsp" "$root/usr/bin/kaldo"
+  check "the extracted tremic-lsp --version: $("$root/usr/bin/tremic-lsp" --version </dev/null 2>&1 | head -n 1)" \
+    bash -c '[ "$("$1" --version </dev/null)" = "tremic-lsp $2" ]' _ "$root/usr/bin/tremic-lsp" \
+    "$(dpkg-deb -f "$deb" Version)"
+  probe=$(python3 "$here/lsp_probe.py" "$root/usr/bin/tremic-lsp" "$work/run/PUMP.TME" 2>&1 || true)
+  check "the extracted tremic-lsp on the example: $(tr '\n' ' ' <<<"$probe")" \
+    [ "$probe" = "$(printf 'diagnostics: []\nexit: 0')" ]
+fi
+
 # Without the packaged table beside it, the same run finds none (unless the
 # configured prefix holds one).
 if [ ! -e "$TREMIC_CONFIGURED_DATADIR/kaldo/KALDO.OVL" ]; then
@@ -117,6 +139,11 @@ for f in bin/tremic-keywords share/man/man1/tremic-keywords.1.gz share/vim/vimfi
          share/bash-completion/completions/marbolin-sim; do
   check "cmake --install puts $f" test -f "$work/inst/$f"
 done
+if [ -n "$lsp_built" ]; then
+  for f in bin/tremic-lsp share/man/man1/tremic-lsp.1.gz; do
+    check "cmake --install puts $f" test -f "$work/inst/$f"
+  done
+fi
 check "cmake --install puts no lintian overrides" test ! -e "$work/inst/share/lintian"
 # Its vim files with the one 'set rtp+=' line the README gives.
 if command -v vim >/dev/null; then

@@ -14,8 +14,14 @@ check() {  # check TEXT CONDITION...: reports one result
   if "$@"; then echo "ok    $text"; else echo "FAIL  $text"; fail=1; fi
 }
 
-for expected in "kaldo 2.01" "tmlist 2.01" "linktest 1.0" "marbolin-sim 1.0" "tremic-keywords 2.01"; do
+for expected in "kaldo 2.01" "tmlist 2.01" "linktest 1.0" "marbolin-sim 1.0" "tremic-keywords 2.01" \
+                "tremic-lsp 2.01"; do
   program=${expected% *}
+  # The server needs nlohmann-json3-dev, without which only a CI build stops.
+  if [ "$program" = tremic-lsp ] && [ ! -e "$bin/$program" ] && [ -z "${CI:-}" ]; then
+    echo "skip  tremic-lsp is not built"
+    continue
+  fi
   code=0
   "$bin/$program" --version </dev/null >out 2>err || code=$?
   check "$program --version: first line [$(head -n 1 out)], exit $code" \
