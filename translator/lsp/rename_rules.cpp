@@ -20,22 +20,17 @@ bool is_name(std::string_view s) {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
-// Another entry named new_name that a lookup from any of these scopes
-// would find, or that would find the renamed entry's uses in place of it.
+// Another entry named new_name that a lookup from a scope the entry is
+// declared or used in would find in place of it.
 int16_t clash(const Translator& t, const OccurrenceIndex& index, int16_t entry, std::string_view new_name) {
   const tab2& e = t.us_tab[entry];
   std::set<std::string> scopes{std::string(e.proc.view())};
   for (const Occurrence* o : index.of(entry)) scopes.insert(o->scope);
   for (const std::string& scope : scopes)
     if (int16_t other = resolve_in_scope(t, new_name, scope); other != 0 && other != entry) return other;
-  for (int16_t i = 1; i <= t.usymb_idx; ++i) {
-    if (i == entry || t.us_tab[i].id.view() != new_name) continue;
-    // Its uses in the scope the renamed entry belongs to would come to it.
-    for (const Occurrence* o : index.of(i))
-      if (o->scope == e.proc.view()) return i;
-    // A procedure's name is also the name of its scope.
-    if (e.typ == 'P' && t.us_tab[i].typ == 'P') return i;
-  }
+  // A procedure's name is also the name of its scope: two may not share it.
+  if (e.typ == 'P')
+    if (int16_t other = procedure_entry(t, new_name); other != 0 && other != entry) return other;
   return 0;
 }
 

@@ -259,6 +259,8 @@ TEST(Rename, RefusedWithAnErrorResponse) {
       {"Limit = Amount", 0, "Amount", "already declared in Main"},
       // CardNo is used in ReadCard, where Sep is ReadCard's own.
       {"CardNo, Tries", 0, "Sep", "already declared in ReadCard"},
+      // Two procedures of one name would be one scope.
+      {"Flash Flash", 0, "ShowLines", "already declared in ShowLines"},
   };
   Opened s;
   for (const Refusal& c : cases) {
