@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "lexer.h"
+#include "library_io.h"
 #include "state.h"
 #include "symbols.h"
 
@@ -37,6 +38,7 @@ int16_t name_operand(Translator& t) {
     error(t, kErrUndeclared);
     return 0;
   }
+  if (t.observer) t.observer->used(t, idx);
   return valu_k(t, idx);
 }
 

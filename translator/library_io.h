@@ -33,4 +33,8 @@ class RunObserver {
   virtual void error(const Translator&, int16_t /*er_cod*/, std::string_view /*detail*/) {}
   // Symbol entry `entry` has just been added.
   virtual void declared(const Translator&, int16_t /*entry*/) {}
+  // The name in token has just been found to mean symbol entry `entry`.
+  virtual void used(const Translator&, int16_t /*entry*/) {}
+  // The name in token is the scope a `procedure` gives the next lookup.
+  virtual void scope_named(const Translator&) {}
 };

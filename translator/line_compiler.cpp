@@ -8,6 +8,7 @@
 #include "expressions.h"
 #include "gnu_diagnostics.h"
 #include "keywords.h"
+#include "library_io.h"
 #include "lexer.h"
 #include "listing.h"
 #include "operator_codes.h"
@@ -202,6 +203,7 @@ void do_procedure(Translator& t) {
   if (t.tok_cod != TK_IDENT) return error(t, kErrIdentExpected);
   t.ProcToSrch.assign(t.token.view());
   t.SrchProc = 1;
+  if (t.observer) t.observer->scope_named(t);
   nxt_tok(t);
 }
 
@@ -358,6 +360,7 @@ void compile_identifier(Translator& t) {
   if (meaning.keyword > 0 && meaning.keyword < kKeywordTableSize) return emit_keyword(t, meaning.keyword);
   int16_t idx = meaning.symbol;
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
+  if (t.observer) t.observer->used(t, idx);
   emit_symbol(t, idx);
 }
 
@@ -396,6 +399,7 @@ void compile_number_ref(Translator& t) {
   nxt_tok(t);
   int16_t idx = srch_symb(t);
   if (idx <= 0 || idx >= kSymbolTableSize) return error(t, kErrUndeclared);
+  if (t.observer) t.observer->used(t, idx);
   const tab2& e = t.us_tab[idx];
   if (e.typ == 'C') {
     if (!constant_number(e, &t.tok_val)) error(t, kErrConstantExpected);

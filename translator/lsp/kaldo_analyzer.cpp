@@ -7,6 +7,7 @@
 #include "error_explanations.h"
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
+#include "lexer.h"
 #include "library_run.h"
 #include "open_sources.h"
 #include "platform/console.h"
@@ -75,6 +76,37 @@ class Collector : public RunObserver {
     declarations.push_back({entry, f->uri, begin, end});
   }
 
+  void used(const Translator& t, int16_t entry) override {
+    std::string scope(t.ThisProc.view());
+    if (qualified_ && qualified_->second == t.line_first_physical) scope = qualified_->first;
+    qualified_.reset();
+    add_use(t, entry, std::move(scope));
+  }
+
+  void scope_named(const Translator& t) override {
+    qualified_.emplace(std::string(t.ProcToSrch.view()), t.line_first_physical);
+    if (int16_t p = procedure_entry(t, t.ProcToSrch.view())) add_use(t, p, std::string(t.ThisProc.view()));
+  }
+
+  // The name in token, as it stands in its file: the whole word, also
+  // past the length kaldo keeps.
+  void add_use(const Translator& t, int16_t entry, std::string scope) {
+    if (t.token_start == Translator::kNoIndex) return;
+    OpenSources::File* f = files_.find(current_file(t));
+    if (!f) return;
+    std::size_t line = t.line_first_physical, column = t.token_start;
+    if (t.join_at != Translator::kNoIndex && column >= t.join_at) {  // on the continuation line, after its '&'
+      line += 1;
+      column = column - t.join_at + 1;
+    }
+    std::size_t begin = f->offset(line, column + 1), end = begin;
+    while (end < f->text.size() && (is_letter(static_cast<unsigned char>(f->text[end])) ||
+                                    is_digit(static_cast<unsigned char>(f->text[end]))))
+      ++end;
+    if (end == begin) return;
+    uses.push_back({entry, f->uri, begin, end, std::move(scope), false});
+  }
+
   // The file and byte range of the token an error raised now points at
   // (the start of the main source when it concerns no line).
   std::tuple<std::string, std::size_t, std::size_t> token_place(const Translator& t, int16_t er_cod) {
@@ -99,8 +131,10 @@ class Collector : public RunObserver {
   std::vector<Found> found;
   std::vector<Declaration> declarations;
   std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
+  std::vector<Occurrence> uses;
 
  private:
+  std::optional<std::pair<std::string, std::size_t>> qualified_;  // the scope for the next use, and its line
   OpenSources& files_;
   std::string main_;
   std::size_t warned_ = 0;
@@ -180,6 +214,9 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     if (index_of.emplace(requested, out.size()).second) out.push_back({file->uri, file->text, {}});
   }
   kept.state = std::move(state);
+  for (const Declaration& d : collector.declarations)
+    kept.occurrences.add({d.entry, d.uri, d.begin, d.end, std::string(t.us_tab[d.entry].proc.view()), true});
+  for (Occurrence& o : collector.uses) kept.occurrences.add(std::move(o));
   kept.declarations = std::move(collector.declarations);
   analyses_[doc.uri()] = std::move(kept);
   return out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyzer.h"
+#include "occurrence_index.h"
 #include "state.h"
 
 namespace lsp {
@@ -26,6 +27,7 @@ struct Declaration {
 struct Analysis {
   std::unique_ptr<Translator> state;
   std::vector<Declaration> declarations;
+  OccurrenceIndex occurrences;  // the declarations among them
   std::map<std::string, std::string> texts;  // URI: the text read
 };
 

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "document_symbols.h"
 #include "lexer.h"
 #include "platform/files.h"
+#include "rename_rules.h"
+#include "text_encoding.h"
 #include "uri.h"
 
 namespace lsp {
 
 namespace {
+
+// The protocol's answer to a request it cannot carry out (a refused rename).
+constexpr int kRequestFailed = -32803;
 
 bool is_word(unsigned char c) { return is_letter(c) || is_digit(c); }
 
@@ -67,30 +73,6 @@ const Analysis* analysis_of(const KaldoAnalyzer& analyzer, const DocumentStore& 
   return analyzer.analysis(uri);
 }
 
-// The entry a name in scope means, as kaldo looks it up: the scope's own,
-// else Main's; the newest of each.
-int16_t resolve(const Translator& t, const std::string& name, const std::string& scope) {
-  int16_t in_main = 0;
-  for (int16_t i = t.usymb_idx; i > 0; --i) {
-    const tab2& e = t.us_tab[i];
-    if (e.id.view() != name) continue;
-    if (e.proc.view() == scope) return i;
-    if (e.proc.view() == "Main" && in_main == 0) in_main = i;
-  }
-  return in_main;
-}
-
-int keyword_of(const Translator& t, const std::string& name) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (int i = 1; i < kKeywordTableSize && !t.rw_tab[i].id.empty(); ++i) {
-    std::string_view id = t.rw_tab[i].id.view();
-    if (id.size() == name.size() &&
-        std::equal(id.begin(), id.end(), name.begin(), [&](char a, char b) { return upper(a) == upper(b); }))
-      return i;
-  }
-  return 0;
-}
-
 const char* kind_name(char typ) {
   switch (typ) {
     case 'V': return "variable";
@@ -100,17 +82,6 @@ const char* kind_name(char typ) {
     case 'L': return "label";
     case 'P': return "procedure";
     default: return "name";
-  }
-}
-
-// What an entry becomes in the tokenized program.
-std::string becomes(const tab2& e) {
-  switch (e.typ) {
-    case 'V':
-    case 'F': return std::string(e.Tsym.view());
-    case 'C':
-    case 'S': return std::string(e.kval.view());
-    default: return "line " + std::to_string(e.line);
   }
 }
 
@@ -155,11 +126,98 @@ class Features {
             analysis_of(analyzer_, server_.documents(), doc.uri())};
   }
 
-  // The entry the name under the cursor means, with the word.
+  // The occurrence under the cursor, when the analysis read this text.
+  const Occurrence* occurrence_at(const Target& at) const {
+    if (!at.analysis) return nullptr;
+    auto read = at.analysis->texts.find(at.doc->uri());
+    if (read == at.analysis->texts.end() || read->second != at.doc->text()) return nullptr;
+    return at.analysis->occurrences.at(at.doc->uri(), at.offset);
+  }
+
+  // The entry the name under the cursor means, with the word: as the run
+  // resolved it, else (a line the run did not compile) from the scope the
+  // lines around it open.
   std::pair<int16_t, std::optional<Word>> entry_at(const Target& at) const {
     std::optional<Word> w = word_at(at.doc->text(), at.offset);
     if (!w || !at.analysis) return {0, w};
-    return {resolve(*at.analysis->state, w->name, scope_at(at.doc->text(), w->begin)), w};
+    if (const Occurrence* o = occurrence_at(at)) return {o->entry, w};
+    return {resolve_in_scope(*at.analysis->state, w->name, scope_at(at.doc->text(), w->begin)), w};
+  }
+
+  json location(const Analysis& a, const Occurrence& o) const {
+    auto it = a.texts.find(o.uri);
+    static const std::string none;
+    const std::string& text = it == a.texts.end() ? none : it->second;
+    return {{"uri", o.uri}, {"range", range_json(text, o.begin, o.end)}};
+  }
+
+  json references(const json& params) const {
+    Target at = target(params);
+    const Occurrence* here = occurrence_at(at);
+    json out = json::array();
+    if (!here) return out;
+    bool with_declaration = params.value("context", json::object()).value("includeDeclaration", false);
+    for (const Occurrence* o : at.analysis->occurrences.of(here->entry))
+      if (with_declaration || !o->declaration) out.push_back(location(*at.analysis, *o));
+    return out;
+  }
+
+  json highlights(const json& params) const {
+    Target at = target(params);
+    const Occurrence* here = occurrence_at(at);
+    json out = json::array();
+    if (!here) return out;
+    const std::string& text = at.doc->text();
+    for (const Occurrence* o : at.analysis->occurrences.of(here->entry))
+      if (o->uri == at.doc->uri())
+        out.push_back({{"range", range_json(text, o->begin, o->end)}, {"kind", o->declaration ? 3 : 1}});
+    return out;
+  }
+
+  // The occurrence a rename at params starts from; refused with a reason.
+  const Occurrence& renamed(const Target& at) const {
+    std::optional<Word> w = word_at(at.doc->text(), at.offset);
+    if (!w || !at.analysis) throw RequestError(kRequestFailed, "no name here to rename");
+    const Occurrence* o = occurrence_at(at);
+    if (std::optional<std::string> why = word_refusal(*at.analysis->state, w->name, o))
+      throw RequestError(kRequestFailed, utf8_from_latin1(*why));
+    return *o;
+  }
+
+  json prepare_rename(const json& params) const {
+    Target at = target(params);
+    const Occurrence& o = renamed(at);
+    return {{"range", range_json(at.doc->text(), o.begin, o.end)},
+            {"placeholder", utf8_from_latin1(at.doc->text().substr(o.begin, o.end - o.begin))}};
+  }
+
+  json rename(const json& params) const {
+    Target at = target(params);
+    const Occurrence& here = renamed(at);
+    std::string utf8 = params.at("newName").get<std::string>();
+    std::string name = latin1_from_utf8(utf8, PositionEncoding::kUtf8);
+    const Analysis& a = *at.analysis;
+    if (std::optional<std::string> why = rename_refusal(*a.state, a.occurrences, here.entry, name))
+      throw RequestError(kRequestFailed, utf8_from_latin1(*why));
+    json changes = json::object();
+    for (const Occurrence* o : a.occurrences.of(here.entry)) {
+      json edit = location(a, *o);
+      edit.erase("uri");
+      edit["newText"] = utf8;
+      changes[o->uri].push_back(std::move(edit));
+    }
+    return {{"changes", changes}};
+  }
+
+  json symbols(const json& params) const {
+    const Document& doc = server_.document(params);
+    const Analysis* a = analysis_of(analyzer_, server_.documents(), doc.uri());
+    if (!a) return json::array();
+    auto read = a->texts.find(doc.uri());
+    if (read == a->texts.end()) return json::array();
+    const std::string& text = read->second;
+    return document_symbols(*a, doc.uri(), text,
+                            [&](std::size_t begin, std::size_t end) { return range_json(text, begin, end); });
   }
 
   json hover(const json& params) const {
@@ -172,7 +230,7 @@ class Features {
       const tab2& e = t.us_tab[entry];
       text = utf8_from_latin1(std::string(e.id.view()) + ": " + kind_name(e.typ) + " in " +
                               std::string(e.proc.view())) +
-             " \u2192 " + utf8_from_latin1(becomes(e));
+             " \u2192 " + utf8_from_latin1(generated_name(e));
       if (const Declaration* d = declaration_of(*at.analysis, entry)) {
         auto it = at.analysis->texts.find(d->uri);
         std::size_t line = it == at.analysis->texts.end()
@@ -263,7 +321,16 @@ void register_language_features(Server& server, KaldoAnalyzer& analyzer) {
   d.on_request("textDocument/definition", [features](const json& p) { return features->definition(p); });
   d.on_request("textDocument/declaration", [features](const json& p) { return features->definition(p); });
   d.on_request("textDocument/documentLink", [features](const json& p) { return features->document_links(p); });
-  server.advertise({{"hoverProvider", true},
+  d.on_request("textDocument/references", [features](const json& p) { return features->references(p); });
+  d.on_request("textDocument/documentHighlight", [features](const json& p) { return features->highlights(p); });
+  d.on_request("textDocument/prepareRename", [features](const json& p) { return features->prepare_rename(p); });
+  d.on_request("textDocument/rename", [features](const json& p) { return features->rename(p); });
+  d.on_request("textDocument/documentSymbol", [features](const json& p) { return features->symbols(p); });
+  server.advertise({{"referencesProvider", true},
+                    {"documentHighlightProvider", true},
+                    {"renameProvider", {{"prepareProvider", true}}},
+                    {"documentSymbolProvider", true},
+                    {"hoverProvider", true},
                     {"definitionProvider", true},
                     {"declarationProvider", true},
                     {"documentLinkProvider", {{"resolveProvider", false}}}});

@@ -1,6 +1,7 @@
 // The requests answered from kaldo's analysis: hover, definition and
-// declaration, document links of #INCLUDE. They read the analysis the
-// last change left, never run one.
+// declaration, document links of #INCLUDE, references and highlights,
+// rename, the document's symbols. They read the analysis the last change
+// left, never run one.
 #pragma once
 
 #include "kaldo_analyzer.h"

@@ -126,8 +126,10 @@ TEST(Capabilities, AdvertiseWhatIsAnswered) {
   EXPECT_EQ(c["definitionProvider"], true);
   EXPECT_EQ(c["declarationProvider"], true);
   EXPECT_EQ(c["documentLinkProvider"], json({{"resolveProvider", false}}));
-  EXPECT_FALSE(c.contains("referencesProvider"));
-  EXPECT_FALSE(c.contains("renameProvider"));
+  EXPECT_EQ(c["referencesProvider"], true);
+  EXPECT_EQ(c["documentHighlightProvider"], true);
+  EXPECT_EQ(c["renameProvider"], json({{"prepareProvider", true}}));
+  EXPECT_EQ(c["documentSymbolProvider"], true);
 }
 
 }  // namespace
