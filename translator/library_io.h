@@ -33,4 +33,7 @@ class RunObserver {
   virtual void error(const Translator&, int16_t /*er_cod*/, std::string_view /*detail*/) {}
   // Symbol entry `entry` has just been added.
   virtual void declared(const Translator&, int16_t /*entry*/) {}
+  // Pass 1 skips a false #IF block: begins at its #IF line, then, unless
+  // the input ends first, at the line that ends the skip.
+  virtual void false_block(const Translator&, bool /*begins*/) {}
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyzer.h"
@@ -27,6 +28,8 @@ struct Analysis {
   std::unique_ptr<Translator> state;
   std::vector<Declaration> declarations;
   std::map<std::string, std::string> texts;  // URI: the text read
+  // URI: the physical lines (0-based, first and last) false #IF blocks left out.
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;
 };
 
 class KaldoAnalyzer : public Analyzer {

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "editing_features.h"
 #include "kaldo_analyzer.h"
 #include "language_features.h"
 #include "serve.h"
@@ -13,5 +14,6 @@ int main() {
   lsp::KaldoAnalyzer analyzer;
   lsp::Server server([](const lsp::json& m) { lsp::write_message(STDOUT_FILENO, m); }, analyzer);
   lsp::register_language_features(server, analyzer);
+  lsp::register_editing_features(server, analyzer);
   return lsp::serve(STDIN_FILENO, server);
 }
