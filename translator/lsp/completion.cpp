@@ -64,12 +64,15 @@ class Completer {
     std::size_t i = line_at();
     if (i == npos) return general(current_scope());
     const SourceLine& line = m_.lines[i];
-    if (m_.inactive[i] || line.kind == SourceLine::kComment || offset_ > line.comment || in_block(i)) return {};
+    if (m_.inactive[i] || line.kind == SourceLine::kComment || offset_ > line.comment) return {};
     begin_ = offset_;
     while (begin_ > line.begin && is_word_byte(text_[begin_ - 1])) --begin_;
     const std::vector<SourceToken>& tk = line.tokens;
     std::size_t before = 0;  // tokens wholly before the word
     while (before < tk.size() && tk[before].end <= begin_) ++before;
+    // A declaration block's names are new ones; a constant's expression
+    // (after its '=') reads the names that give a value.
+    if (in_block(i)) return in_expression(tk, before, i) ? value_names(m_.scope[i]) : std::vector<Completion>{};
     if (before < tk.size() && tk[before].code == TK_STRING && tk[before].begin < offset_) return in_string(tk, before);
     const SourceToken* prev = before > 0 ? &tk[before - 1] : nullptr;
     const SourceToken* prev2 = before > 1 ? &tk[before - 2] : nullptr;
@@ -103,6 +106,14 @@ class Completer {
   bool in_block(std::size_t i) const {
     for (const BlockSpan& b : m_.blocks)
       if (i > b.first && i < b.last) return true;
+    return false;
+  }
+  // After the '=' of a constant whose value is no string.
+  bool in_expression(const std::vector<SourceToken>& tk, std::size_t before, std::size_t i) const {
+    for (const BlockSpan& b : m_.blocks)
+      if (i > b.first && i < b.last && b.directive != TK_DECLCONST) return false;
+    for (std::size_t k = 0; k < before; ++k)
+      if (tk[k].is('=')) return k + 1 >= tk.size() || tk[k + 1].code != TK_STRING;
     return false;
   }
 

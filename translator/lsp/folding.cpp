@@ -28,7 +28,8 @@ class Folder {
     comment_run(m_.lines.size());
     if (proc_) add(*proc_, m_.lines.back().last_line + 1, false);
     for (const BlockSpan& b : m_.blocks) add(m_.lines[b.first].last_line, m_.lines[b.last].line, false);
-    for (const auto& [first, last] : m_.skipped) add(first - 1, std::min(last + 1, m_.lines.back().last_line + 1), false);
+    std::size_t past_end = m_.lines.back().last_line + 1;
+    for (const auto& [first, last] : m_.skipped) add(first - 1, last >= past_end ? past_end : last + 1, false);
     std::sort(out_.begin(), out_.end(), [](const Fold& a, const Fold& b) { return a.first < b.first; });
     return out_;
   }

@@ -122,6 +122,14 @@ TEST(Completion, KeywordsAndTheNamesOfTheScope) {
   EXPECT_EQ(range["end"], moved(place_of(s.main, "CLEAR"), 3));
 }
 
+TEST(Completion, AConstantsExpressionReadsTheNamesThatGiveAValue) {
+  Opened s;
+  std::set<std::string> got = s.labels("MaxAmount = _150", 13);
+  EXPECT_TRUE(contains_all(got, {"MinAmount", "LinkOk"}));
+  EXPECT_TRUE(contains_none(got, {"Amount", "PRINT"}));
+  EXPECT_TRUE(s.labels("MaxAmount = _150", 3).empty());  // the name being declared
+}
+
 TEST(Completion, NothingInACommentADeclarationBlockOrAFalseIf) {
   Opened s;
   EXPECT_TRUE(s.labels("' Start-up", 5).empty());

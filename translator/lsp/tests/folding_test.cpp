@@ -61,6 +61,13 @@ TEST(Folding, AFalseIfEndsAtItsFirstEndif) {
   EXPECT_EQ(folds, json::array({fold(1, 2), fold(4, 5), fold(9, 12)}));
 }
 
+TEST(Folding, AFalseIfTheInputEndsInFoldsToTheEnd) {
+  EditingSession s;
+  s.show("OPENIF.TME", "#DECLVAR\nX\n#END\n#CODE\n#IF _0\nPRINT X\n\nPRINT X\n");
+  json folds = s.ask(4, "textDocument/foldingRange", s.doc("OPENIF.TME"))["result"];
+  EXPECT_EQ(folds, json::array({fold(0, 1), fold(4, 7)}));
+}
+
 TEST(Folding, NestedTrueIfsAndProceduresWithoutEnd) {
   EditingSession s;
   std::string text =
