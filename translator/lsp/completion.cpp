@@ -57,7 +57,7 @@ std::string detail_of(const tab2& e) {
 class Completer {
  public:
   Completer(const Document& doc, std::size_t offset, const Analysis* analysis)
-      : doc_(doc), text_(doc.text()), offset_(std::min(offset, doc.text().size())), analysis_(analysis),
+      : doc_(doc), text_(doc.text()), offset_(std::min(offset, doc.text().size())),
         m_(model_source(text_, doc.uri(), analysis)), names_(analysis ? analysis->state.get() : nullptr) {}
 
   std::vector<Completion> run() {
@@ -209,7 +209,6 @@ class Completer {
   const Document& doc_;
   const std::string& text_;
   std::size_t offset_;
-  const Analysis* analysis_;
   SourceModel m_;
   KaldoNames names_;
   std::size_t begin_ = 0;
