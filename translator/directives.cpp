@@ -7,6 +7,7 @@
 #include "diagnostics.h"
 #include "expressions.h"
 #include "lexer.h"
+#include "library_io.h"
 #include "platform/files.h"
 #include "run_files.h"
 #include "state.h"
@@ -188,7 +189,10 @@ void skip_false_block(Translator& t) {
 }
 
 void conditional(Translator& t) {
-  if (valu_exp(t) == 0) skip_false_block(t);
+  if (valu_exp(t) != 0) return;
+  if (t.observer) t.observer->false_block(t, true);
+  skip_false_block(t);
+  if (t.observer) t.observer->false_block(t, false);
 }
 
 void include_file(Translator& t) {

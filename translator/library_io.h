@@ -37,4 +37,7 @@ class RunObserver {
   virtual void used(const Translator&, int16_t /*entry*/) {}
   // The name in token is the scope a `procedure` gives the next lookup.
   virtual void scope_named(const Translator&) {}
+  // Pass 1 skips a false #IF block: begins at its #IF line, then, unless
+  // the input ends first, at the line that ends the skip.
+  virtual void false_block(const Translator&, bool /*begins*/) {}
 };

@@ -120,6 +120,24 @@ class Collector : public RunObserver {
     return {file, begin, end};
   }
 
+  // The lines between a false #IF and the line that ends its skip; to the
+  // end of the file when the input ends first.
+  void false_block(const Translator& t, bool begins) override {
+    OpenSources::File* f = files_.find(current_file(t));
+    if (!f) return;
+    std::size_t line = t.line_first_physical;  // 1-based
+    if (begins) {
+      skip_from_ = {f->uri, line + (t.join_at != Translator::kNoIndex ? 1 : 0)};  // past the #IF line
+    } else if (skip_from_ && skip_from_->first == f->uri) {
+      if (line > skip_from_->second + 1) skipped[f->uri].push_back({skip_from_->second, line - 2});
+      skip_from_.reset();
+    }
+  }
+  void end_of_run() {
+    if (skip_from_) skipped[skip_from_->first].push_back({skip_from_->second, static_cast<std::size_t>(-1)});
+    skip_from_.reset();
+  }
+
   std::string warnings_since_last(const Translator& t) {
     const auto& screen = static_cast<const QuietConsole&>(t.con);
     std::string added = screen.warnings.substr(std::min(warned_, screen.warnings.size()));
@@ -132,12 +150,14 @@ class Collector : public RunObserver {
   std::vector<Declaration> declarations;
   std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
   std::vector<Occurrence> uses;
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;  // URI: lines
 
  private:
   std::optional<std::pair<std::string, std::size_t>> qualified_;  // the scope for the next use, and its line
   OpenSources& files_;
   std::string main_;
   std::size_t warned_ = 0;
+  std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
 };
 
 std::string diagnostic_text(const Found& f) {
@@ -218,6 +238,8 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     kept.occurrences.add({d.entry, d.uri, d.begin, d.end, std::string(t.us_tab[d.entry].proc.view()), true});
   for (Occurrence& o : collector.uses) kept.occurrences.add(std::move(o));
   kept.declarations = std::move(collector.declarations);
+  collector.end_of_run();
+  kept.skipped = std::move(collector.skipped);
   analyses_[doc.uri()] = std::move(kept);
   return out;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyzer.h"
@@ -29,6 +30,8 @@ struct Analysis {
   std::vector<Declaration> declarations;
   OccurrenceIndex occurrences;  // the declarations among them
   std::map<std::string, std::string> texts;  // URI: the text read
+  // URI: the physical lines (0-based, first and last) false #IF blocks left out.
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;
 };
 
 class KaldoAnalyzer : public Analyzer {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editing_features.h"
 #include "kaldo_analyzer.h"
 #include "language_features.h"
 #include "serve.h"
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
   lsp::KaldoAnalyzer analyzer;
   lsp::Server server([](const lsp::json& m) { lsp::write_message(STDOUT_FILENO, m); }, analyzer);
   lsp::register_language_features(server, analyzer);
+  lsp::register_editing_features(server, analyzer);
   return lsp::serve(STDIN_FILENO, server);
 }

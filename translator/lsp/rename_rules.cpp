@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "directive_names.h"
 #include "lexer.h"
 #include "state.h"
 
@@ -44,11 +43,6 @@ int keyword_of(const Translator& t, std::string_view name) {
       return i;
   }
   return 0;
-}
-
-bool is_directive_name(std::string_view name) {
-  return std::any_of(std::begin(kDirectiveNames), std::end(kDirectiveNames),
-                     [&](const char* d) { return name == d; });
 }
 
 std::optional<std::string> word_refusal(const Translator& t, std::string_view word, const Occurrence* at) {

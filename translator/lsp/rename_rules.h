@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "keyword_spelling.h"  // is_directive_name
 #include "occurrence_index.h"
 
 struct Translator;
@@ -15,8 +16,6 @@ namespace lsp {
 
 // The keyword-file entry spelled name in any letter case, or 0.
 int keyword_of(const Translator& t, std::string_view name);
-// One of the directive names, which the lexer reads as directives in this spelling.
-bool is_directive_name(std::string_view name);
 
 // Why the word at a place cannot be renamed (nothing when it can): a
 // keyword, a directive name, a name that means no symbol.
