@@ -1,6 +1,7 @@
 #include "language_features.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "document_symbols.h"
@@ -105,8 +106,15 @@ class Features {
  public:
   Features(Server& server, KaldoAnalyzer& analyzer) : server_(server), analyzer_(analyzer) {}
 
+  // A request starts: the line indexes of the texts the last one placed
+  // positions in may be stale.
+  void begin_request() const { request_lines_.clear(); }
+
+  // A text's line index is built once per request: built for each position,
+  // the whole document's index was most of a hover's time.
   json position_json(const std::string& text, std::size_t offset) const {
-    Position p = LineIndex(text).position(text, offset, server_.encoding());
+    const LineIndex& lines = request_lines_.try_emplace(&text, text).first->second;
+    Position p = lines.position(text, offset, server_.encoding());
     return {{"line", p.line}, {"character", p.character}};
   }
   json range_json(const std::string& text, std::size_t begin, std::size_t end) const {
@@ -310,6 +318,7 @@ class Features {
  private:
   Server& server_;
   KaldoAnalyzer& analyzer_;
+  mutable std::map<const std::string*, LineIndex> request_lines_;
 };
 
 }  // namespace
@@ -317,15 +326,21 @@ class Features {
 void register_language_features(Server& server, KaldoAnalyzer& analyzer) {
   auto features = std::make_shared<Features>(server, analyzer);
   Dispatcher& d = server.dispatcher();
-  d.on_request("textDocument/hover", [features](const json& p) { return features->hover(p); });
-  d.on_request("textDocument/definition", [features](const json& p) { return features->definition(p); });
-  d.on_request("textDocument/declaration", [features](const json& p) { return features->definition(p); });
-  d.on_request("textDocument/documentLink", [features](const json& p) { return features->document_links(p); });
-  d.on_request("textDocument/references", [features](const json& p) { return features->references(p); });
-  d.on_request("textDocument/documentHighlight", [features](const json& p) { return features->highlights(p); });
-  d.on_request("textDocument/prepareRename", [features](const json& p) { return features->prepare_rename(p); });
-  d.on_request("textDocument/rename", [features](const json& p) { return features->rename(p); });
-  d.on_request("textDocument/documentSymbol", [features](const json& p) { return features->symbols(p); });
+  auto answer = [features](json (Features::*handler)(const json&) const) {
+    return [features, handler](const json& p) {
+      features->begin_request();
+      return ((*features).*handler)(p);
+    };
+  };
+  d.on_request("textDocument/hover", answer(&Features::hover));
+  d.on_request("textDocument/definition", answer(&Features::definition));
+  d.on_request("textDocument/declaration", answer(&Features::definition));
+  d.on_request("textDocument/documentLink", answer(&Features::document_links));
+  d.on_request("textDocument/references", answer(&Features::references));
+  d.on_request("textDocument/documentHighlight", answer(&Features::highlights));
+  d.on_request("textDocument/prepareRename", answer(&Features::prepare_rename));
+  d.on_request("textDocument/rename", answer(&Features::rename));
+  d.on_request("textDocument/documentSymbol", answer(&Features::symbols));
   server.advertise({{"referencesProvider", true},
                     {"documentHighlightProvider", true},
                     {"renameProvider", {{"prepareProvider", true}}},
