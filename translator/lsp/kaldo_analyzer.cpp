@@ -92,7 +92,7 @@ class Collector : public RunObserver {
   // past the length kaldo keeps.
   void add_use(const Translator& t, int16_t entry, std::string scope) {
     if (t.token_start == Translator::kNoIndex) return;
-    OpenSources::File* f = files_.find(current_file(t));
+    OpenSources::File* f = file_of_line(t);
     if (!f) return;
     std::size_t line = t.line_first_physical, column = t.token_start;
     if (t.join_at != Translator::kNoIndex && column >= t.join_at) {  // on the continuation line, after its '&'
@@ -105,6 +105,18 @@ class Collector : public RunObserver {
       ++end;
     if (end == begin) return;
     uses.push_back({entry, f->uri, begin, end, std::move(scope), false});
+  }
+
+  // The file the current line comes from, as current_file finds it; the
+  // last one found is kept, since every name of every line asks.
+  OpenSources::File* file_of_line(const Translator& t) {
+    bool in_included = t.includer && t.inp_fp;
+    std::string_view name = in_included ? t.file_included.view() : t.file_in.view();
+    if (last_file_ && in_included == last_in_included_ && name == last_name_) return last_file_;
+    last_file_ = files_.find(current_file(t));
+    last_in_included_ = in_included;
+    last_name_.assign(name);
+    return last_file_;
   }
 
   // The file and byte range of the token an error raised now points at
@@ -155,6 +167,9 @@ class Collector : public RunObserver {
  private:
   std::optional<std::pair<std::string, std::size_t>> qualified_;  // the scope for the next use, and its line
   OpenSources& files_;
+  OpenSources::File* last_file_ = nullptr;
+  bool last_in_included_ = false;
+  std::string last_name_;
   std::string main_;
   std::size_t warned_ = 0;
   std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
