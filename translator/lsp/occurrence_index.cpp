@@ -1,11 +1,23 @@
 #include "occurrence_index.h"
 
+#include <algorithm>
+
 #include "state.h"
 
 namespace lsp {
 
 void OccurrenceIndex::add(Occurrence o) {
-  if (taken_[o.uri].insert(o.begin).second) all_.push_back(std::move(o));
+  auto file = taken_.find(o.uri);
+  if (file == taken_.end()) file = taken_.emplace(o.uri, std::vector<std::size_t>{}).first;
+  std::vector<std::size_t>& begins = file->second;
+  if (begins.empty() || begins.back() < o.begin) {
+    begins.push_back(o.begin);
+  } else {
+    auto at = std::lower_bound(begins.begin(), begins.end(), o.begin);
+    if (*at == o.begin) return;
+    begins.insert(at, o.begin);
+  }
+  all_.push_back(std::move(o));
 }
 
 const Occurrence* OccurrenceIndex::at(const std::string& uri, std::size_t offset) const {

@@ -35,7 +35,9 @@ class OccurrenceIndex {
 
  private:
   std::vector<Occurrence> all_;
-  std::map<std::string, std::unordered_set<std::size_t>> taken_;  // URI: the begins held
+  // URI: the begins held, sorted (names come mostly in reading order, so
+  // nearly every one is appended).
+  std::map<std::string, std::vector<std::size_t>, std::less<>> taken_;
 };
 
 // The entry a name means in scope, as kaldo looks it up: the scope's own,
