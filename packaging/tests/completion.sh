@@ -11,15 +11,15 @@ source "$completions/marbolin-sim"
 
 make_work_folder
 progs="$work/progs"  # a command for the completion after marbolin-sim --
-mkdir "$progs" "$work/files"
-work=$work/files  # the folder of known files, which holds nothing else
-cd "$work"
+files="$work/files"  # the folder of known files, which holds nothing else
+mkdir "$progs" "$files"
+cd "$files"
 touch PUMP.TME pump2.tme DISPLAY.TMC NOTES.TXT PUMP.TMA old.tma KALDO.OVL
 mkdir src dev dev/serial dev/serial/by-id
 touch src/MAIN.TME src/MAIN.TMA dev/ttyS0 dev/ttyUSB0 dev/ttyACM1 dev/tty1 dev/null \
       dev/serial/by-id/usb-Adapter-if00
-_linktest_dev_root=$work/dev
-_marbolin_sim_dev_root=$work/dev
+_linktest_dev_root=$files/dev
+_marbolin_sim_dev_root=$files/dev
 printf '#!/bin/sh\n' >"$progs/tremic-probe-command"
 chmod +x "$progs/tremic-probe-command"
 
@@ -64,16 +64,16 @@ expect _tmlist "tmlist -k KALDO.OVL src/" "src/MAIN.TMA"
 expect _tmlist "tmlist --source PUMP -o " "PUMP.TME dev pump2.tme src"
 expect _tmlist "tmlist --source PUMP -o src/" "src/MAIN.TME"
 
-expect _linktest "linktest " "$work/dev/serial/by-id/usb-Adapter-if00 $work/dev/ttyACM1 $work/dev/ttyS0 $work/dev/ttyUSB0"
-expect _linktest "linktest $work/dev/ttyU" "$work/dev/ttyUSB0"
+expect _linktest "linktest " "$files/dev/serial/by-id/usb-Adapter-if00 $files/dev/ttyACM1 $files/dev/ttyS0 $files/dev/ttyUSB0"
+expect _linktest "linktest $files/dev/ttyU" "$files/dev/ttyUSB0"
 expect _linktest "linktest -" "--help --version -h"
-expect _linktest "linktest $work/dev/ttyS0 " ""
+expect _linktest "linktest $files/dev/ttyS0 " ""
 
 expect _marbolin_sim "marbolin-sim --no-p" "--no-pacing"
 expect _marbolin_sim "marbolin-sim --pump2-s" "--pump2-start-after --pump2-status"
 expect _marbolin_sim "marbolin-sim --log " "DISPLAY.TMC KALDO.OVL NOTES.TXT PUMP.TMA PUMP.TME dev old.tma pump2.tme src"
 expect _marbolin_sim "marbolin-sim --delay " ""
-expect _marbolin_sim "marbolin-sim $work/dev/ttyU" "$work/dev/ttyUSB0"
+expect _marbolin_sim "marbolin-sim $files/dev/ttyU" "$files/dev/ttyUSB0"
 PATH=$progs:$PATH expect _marbolin_sim "marbolin-sim --silent -- tremic-probe-c" "tremic-probe-command"
 # Every option of its help, and nothing else.
 help_options=$("$TREMIC_BIN_DIR/marbolin-sim" --help | grep -o -- '--[a-z0-9PC-]*' | sed 's/pumpP/pump1/' | sort -u)

@@ -8,6 +8,7 @@ source "$TREMIC_SOURCE_DIR/editors/tests/require.sh"
 require_tool cpack dpkg-deb dpkg-shlibdeps lintian
 
 make_work_folder
+export TMPDIR="$work"  # lintian's own temporary files go with the folder
 (cd "$TREMIC_BUILD_DIR" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
 debs=("$work"/pkg/tremic-tools_*_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: no single tremic-tools_VERSION_ARCH.deb"; exit 1; }
