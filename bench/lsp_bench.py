@@ -29,13 +29,15 @@ import json
 import os
 import pathlib
 import re
-import select
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "testing"))
+from lsp_pipe import Reader, framed  # noqa: E402
 
 BUILD_BIN = pathlib.Path(__file__).resolve().parent.parent / "build" / "bin"
 PROGRAMS = ["P100", "P10", "PROG"]  # a hundredth, a tenth, the whole
@@ -49,27 +51,17 @@ class Server:
     def __init__(self, path, folder):
         self.proc = subprocess.Popen([path], cwd=folder, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, bufsize=0)
-        self.fd, self.data, self.next_id = self.proc.stdout.fileno(), b"", 1
+        self.reader, self.next_id = Reader(self.proc.stdout.fileno()), 1
 
     def send(self, message):
-        body = json.dumps(message).encode()
-        self.proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+        self.proc.stdin.write(framed(message))
 
     def receive(self, deadline_s=20):
-        while True:
-            end = self.data.find(b"\r\n\r\n")
-            if end >= 0:
-                size = int(self.data[:end].split(b":")[1])
-                if len(self.data) >= end + 4 + size:
-                    body = self.data[end + 4:end + 4 + size]
-                    self.data = self.data[end + 4 + size:]
-                    return json.loads(body)
-            if not select.select([self.fd], [], [], deadline_s)[0]:
-                sys.exit("the server gave no answer within %d s" % deadline_s)
-            chunk = os.read(self.fd, 1 << 16)
-            if not chunk:
-                sys.exit("the server ended")
-            self.data += chunk
+        message = self.reader.next(deadline_s)
+        if message is None:
+            sys.exit("the server ended" if self.reader.ended
+                     else "the server gave no answer within %d s" % deadline_s)
+        return message
 
     def notify(self, method, params):
         self.send({"jsonrpc": "2.0", "method": method, "params": params})

@@ -8,39 +8,16 @@ Prints the diagnostics' codes and the server's exit code, one line each:
 import json
 import os
 import pathlib
-import select
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "testing"))
+from lsp_pipe import Reader, framed  # noqa: E402
+
 
 def send(proc, message):
-    body = json.dumps(message).encode()
-    proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+    proc.stdin.write(framed(message))
     proc.stdin.flush()
-
-
-class Reader:
-    """The server's messages, read from its standard output as they come."""
-
-    def __init__(self, fd):
-        self.fd, self.data = fd, b""
-
-    def next(self, deadline_s=10):
-        """The next message, or None when none is whole within deadline_s."""
-        while True:
-            end = self.data.find(b"\r\n\r\n")
-            if end >= 0:
-                size = int(self.data[:end].split(b":")[1])
-                if len(self.data) >= end + 4 + size:
-                    body = self.data[end + 4:end + 4 + size]
-                    self.data = self.data[end + 4 + size:]
-                    return json.loads(body)
-            if not select.select([self.fd], [], [], deadline_s)[0]:
-                return None
-            chunk = os.read(self.fd, 65536)
-            if not chunk:
-                return None
-            self.data += chunk
 
 
 def main():
