@@ -25,7 +25,6 @@ translate cleanly) or fails to answer. The test lsp_bench_runs runs it
 with a few edits, for the script's sake, not for the figures.
 """
 import argparse
-import json
 import os
 import pathlib
 import re
