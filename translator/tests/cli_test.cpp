@@ -486,6 +486,9 @@ TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
     ::chmod((folder / name).c_str(), 0666);
   }
   ::chmod(folder.c_str(), 0555);
+  // A copy the unprivileged user can reach wherever the build tree lies.
+  const fs::path kaldo = dir.path / "kaldo";
+  fs::copy_file(KALDO_BIN, kaldo);
   int interrupted = 0;
   kaldo_test::ProgramRun r;
   for (int n = 1; n <= 200; ++n) {
@@ -493,7 +496,7 @@ TEST(InterruptInjected, InAFolderThatRefusesRemovalEmptiesTheOutputs) {
     r = kaldo_test::run_bound_by_file_modes(
         dir.path, strace,
         {"-qq", "-o", "/dev/null", "-e", "trace=close", "-e", "inject=close:signal=SIGINT:when=" + std::to_string(n),
-         KALDO_BIN, "kept/PUMP"});
+         kaldo.string(), "kept/PUMP"});
     if (r.code == 0) break;
     std::string out;
     if (complete(r.out) && !read_file(folder / "PUMP.TMA").empty()) {
