@@ -119,9 +119,9 @@ void report_irregular_end(Translator& t) {
   t.con.warn(place_text({file, line, 1}) + "note: " + cause);
 }
 
-std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod) {
+std::optional<SourcePlace> error_line_column(const Translator& t, int16_t er_cod) {
   if (!has_source_place(er_cod) || t.pass < 1 || t.line_first_physical == 0) return std::nullopt;
-  SourcePlace place{source_file_name(t), t.line_first_physical, 0};
+  SourcePlace place{{}, t.line_first_physical, 0};
   std::size_t index = pointed_index(t);
   if (t.join_at != Translator::kNoIndex && index >= t.join_at) {
     // On the continuation line, whose first column holds the dropped '&'.
@@ -130,6 +130,12 @@ std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod) {
   } else {
     place.column = index + 1;
   }
+  return place;
+}
+
+std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod) {
+  std::optional<SourcePlace> place = error_line_column(t, er_cod);
+  if (place) place->file = source_file_name(t);
   return place;
 }
 

@@ -25,6 +25,10 @@ struct SourcePlace {
 // reads a line.
 std::optional<SourcePlace> error_place(const Translator& t, int16_t er_cod);
 
+// The same place without the file's name: its line and column only, found
+// without asking the file system.
+std::optional<SourcePlace> error_line_column(const Translator& t, int16_t er_cod);
+
 // The line, without its newline, for error er_cod raised now; TEXT is
 // the message as the screen shows it, with its detail when there is one.
 std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view detail);

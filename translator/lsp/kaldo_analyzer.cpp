@@ -62,9 +62,14 @@ class Collector : public RunObserver {
 
   void declared(const Translator& t, int16_t entry) override {
     const tab2& e = t.us_tab[entry];
-    auto [file, begin, end] = token_place(t, kErrRedefined);
-    OpenSources::File* f = files_.find(file);
+    OpenSources::File* f = file_of_line(t);
+    std::optional<std::pair<std::size_t, std::size_t>> range = f ? token_range(t, kErrRedefined, *f) : std::nullopt;
+    if (!range) {  // no line: the start of the main source
+      f = files_.find(main_);
+      range.emplace(0, 0);
+    }
     if (!f) return;
+    auto [begin, end] = *range;
     if (e.typ == 'C' || e.typ == 'S') {  // the token is the value: the name stands before it
       std::size_t line_start = f->text.rfind('\n', begin == 0 ? 0 : begin - 1);
       line_start = line_start == std::string::npos || begin == 0 ? 0 : line_start + 1;
@@ -77,20 +82,24 @@ class Collector : public RunObserver {
   }
 
   void used(const Translator& t, int16_t entry) override {
-    std::string scope(t.ThisProc.view());
-    if (qualified_ && qualified_->second == t.line_first_physical) scope = qualified_->first;
+    if (qualified_ && qualified_->second == t.line_first_physical) {
+      std::string scope = std::move(qualified_->first);
+      qualified_.reset();
+      add_use(t, entry, scope);
+      return;
+    }
     qualified_.reset();
-    add_use(t, entry, std::move(scope));
+    add_use(t, entry, t.ThisProc.view());
   }
 
   void scope_named(const Translator& t) override {
     qualified_.emplace(std::string(t.ProcToSrch.view()), t.line_first_physical);
-    if (int16_t p = procedure_entry(t, t.ProcToSrch.view())) add_use(t, p, std::string(t.ThisProc.view()));
+    if (int16_t p = procedure_entry(t, t.ProcToSrch.view())) add_use(t, p, t.ThisProc.view());
   }
 
   // The name in token, as it stands in its file: the whole word, also
   // past the length kaldo keeps.
-  void add_use(const Translator& t, int16_t entry, std::string scope) {
+  void add_use(const Translator& t, int16_t entry, std::string_view scope) {
     if (t.token_start == Translator::kNoIndex) return;
     OpenSources::File* f = file_of_line(t);
     if (!f) return;
@@ -100,11 +109,11 @@ class Collector : public RunObserver {
       column = column - t.join_at + 1;
     }
     std::size_t begin = f->offset(line, column + 1), end = begin;
-    while (end < f->text.size() && (is_letter(static_cast<unsigned char>(f->text[end])) ||
-                                    is_digit(static_cast<unsigned char>(f->text[end]))))
-      ++end;
+    const std::string& text = f->text;
+    while (end < text.size() && char_is(static_cast<unsigned char>(text[end]), kClassLetter | kClassDigit)) ++end;
     if (end == begin) return;
-    uses.push_back({entry, f->uri, begin, end, std::move(scope), false});
+    if (scope != held_scope_) held_scope_ = occurrences.hold(scope);
+    occurrences.add_held({entry, held_uri_, begin, end, held_scope_, false});
   }
 
   // The file the current line comes from, as current_file finds it; the
@@ -116,20 +125,30 @@ class Collector : public RunObserver {
     last_file_ = files_.find(current_file(t));
     last_in_included_ = in_included;
     last_name_.assign(name);
+    if (last_file_) held_uri_ = occurrences.hold(last_file_->uri);
     return last_file_;
   }
 
   // The file and byte range of the token an error raised now points at
   // (the start of the main source when it concerns no line).
   std::tuple<std::string, std::size_t, std::size_t> token_place(const Translator& t, int16_t er_cod) {
-    std::optional<SourcePlace> place = error_place(t, er_cod);
     std::string file = current_file(t);
     OpenSources::File* f = files_.find(file);
-    if (!place || !f) return {main_, 0, 0};
-    std::size_t begin = f->offset(place->line, place->column);
+    std::optional<std::pair<std::size_t, std::size_t>> range = f ? token_range(t, er_cod, *f) : std::nullopt;
+    if (!range) return {main_, 0, 0};
+    return {file, range->first, range->second};
+  }
+
+  // The byte range in f of the token an error raised now points at; none
+  // when the error concerns no line.
+  static std::optional<std::pair<std::size_t, std::size_t>> token_range(const Translator& t, int16_t er_cod,
+                                                                        OpenSources::File& f) {
+    std::optional<SourcePlace> place = error_line_column(t, er_cod);
+    if (!place) return std::nullopt;
+    std::size_t begin = f.offset(place->line, place->column);
     std::size_t size = t.token_start != Translator::kNoIndex ? t.token.size() : 1;
-    std::size_t end = std::min(begin + std::max<std::size_t>(size, 1), f->line_end(begin));
-    return {file, begin, end};
+    std::size_t end = std::min(begin + std::max<std::size_t>(size, 1), f.line_end(begin));
+    return std::make_pair(begin, end);
   }
 
   // The lines between a false #IF and the line that ends its skip; to the
@@ -161,7 +180,7 @@ class Collector : public RunObserver {
   std::vector<Found> found;
   std::vector<Declaration> declarations;
   std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
-  std::vector<Occurrence> uses;
+  OccurrenceIndex occurrences;  // the uses, then the declarations
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;  // URI: lines
 
  private:
@@ -170,6 +189,7 @@ class Collector : public RunObserver {
   OpenSources::File* last_file_ = nullptr;
   bool last_in_included_ = false;
   std::string last_name_;
+  std::string_view held_uri_, held_scope_;  // last_file_'s URI and the last scope, as the index holds them
   std::string main_;
   std::size_t warned_ = 0;
   std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
@@ -250,8 +270,8 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
   }
   kept.state = std::move(state);
   for (const Declaration& d : collector.declarations)
-    kept.occurrences.add({d.entry, d.uri, d.begin, d.end, std::string(t.us_tab[d.entry].proc.view()), true});
-  for (Occurrence& o : collector.uses) kept.occurrences.add(std::move(o));
+    collector.occurrences.add({d.entry, d.uri, d.begin, d.end, t.us_tab[d.entry].proc.view(), true});
+  kept.occurrences = std::move(collector.occurrences);
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
   kept.skipped = std::move(collector.skipped);

@@ -29,7 +29,7 @@ struct Analysis {
   std::unique_ptr<Translator> state;
   std::vector<Declaration> declarations;
   OccurrenceIndex occurrences;  // the declarations among them
-  std::map<std::string, std::string> texts;  // URI: the text read
+  std::map<std::string, std::string, std::less<>> texts;  // URI: the text read
   // URI: the physical lines (0-based, first and last) false #IF blocks left out.
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;
 };

@@ -212,7 +212,7 @@ class Features {
       json edit = location(a, *o);
       edit.erase("uri");
       edit["newText"] = utf8;
-      changes[o->uri].push_back(std::move(edit));
+      changes[std::string(o->uri)].push_back(std::move(edit));
     }
     return {{"changes", changes}};
   }

@@ -1,12 +1,21 @@
 #include "line_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lsp {
 
 LineIndex::LineIndex(std::string_view text) : starts_{0} {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  starts_.reserve(size / 32 + 1);
+  if (std::memchr(data, '\r', size) == nullptr) {  // LF only, the common case: one search per line
+    for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\n', size - (at - data))));)
+      starts_.push_back(static_cast<std::size_t>(++at - data));
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
     if (text[i] == '\n' || text[i] == '\r') starts_.push_back(i + 1);
   }
 }

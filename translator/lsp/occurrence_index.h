@@ -5,10 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string_view>
-#include <unordered_set>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Translator;
@@ -17,27 +16,45 @@ namespace lsp {
 
 struct Occurrence {
   int16_t entry = 0;
-  std::string uri;
+  std::string_view uri;  // held by the index
   std::size_t begin = 0, end = 0;  // byte offsets of the name in the file's text
-  std::string scope;               // where kaldo looked it up
+  std::string_view scope;          // where kaldo looked it up; held by the index
   bool declaration = false;
 };
 
+// The occurrences of a run. A run tells some places twice (a constant
+// expression read in both passes): one occurrence per place is kept, a
+// declaration, else the first one told. Adding is cheap, since a run tells every use of every
+// name; the index by place is made when first asked for, and adding again
+// undoes it (and leaves what was handed out before dangling).
 class OccurrenceIndex {
  public:
-  // Keeps one occurrence per place: the first one told.
-  void add(Occurrence o);
+  OccurrenceIndex() = default;
+  OccurrenceIndex(OccurrenceIndex&&) = default;
+  OccurrenceIndex& operator=(OccurrenceIndex&&) = default;
+
+  // The URI and scope are copied into the index.
+  void add(const Occurrence& o);
+  // The index's own copy of a URI or scope, for add_held.
+  std::string_view hold(std::string_view text);
+  // Adds an occurrence whose URI and scope hold gave.
+  void add_held(const Occurrence& o) {
+    all_.push_back(o);
+    indexed_ = false;
+  }
   // The occurrence at offset in uri (its end included), or null.
-  const Occurrence* at(const std::string& uri, std::size_t offset) const;
+  const Occurrence* at(std::string_view uri, std::size_t offset) const;
   // Every occurrence of an entry, in the order the run met them.
   std::vector<const Occurrence*> of(int16_t entry) const;
-  const std::vector<Occurrence>& all() const { return all_; }
+  const std::vector<Occurrence>& all() const;
 
  private:
-  std::vector<Occurrence> all_;
-  // URI: the begins held, sorted (names come mostly in reading order, so
-  // nearly every one is appended).
-  std::map<std::string, std::vector<std::size_t>, std::less<>> taken_;
+  void make_index() const;
+
+  std::set<std::string, std::less<>> texts_;  // the URIs and scopes: nodes never move
+  mutable std::vector<Occurrence> all_;       // in the order told, until indexed
+  mutable std::vector<std::uint32_t> by_place_;  // into all_, by URI and begin
+  mutable bool indexed_ = true;
 };
 
 // The entry a name means in scope, as kaldo looks it up: the scope's own,

@@ -1,6 +1,7 @@
 #include "open_sources.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,14 +27,19 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 std::size_t OpenSources::File::offset(std::size_t line, std::size_t column) {
   if (starts.empty()) {
+    starts.reserve(text.size() / 32 + 1);
     starts.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n') starts.push_back(i + 1);
+    const char* data = text.data();
+    for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\n', text.size() - (at - data))));)
+      starts.push_back(static_cast<std::size_t>(++at - data));
   }
   if (line == 0) line = 1;
   if (line > starts.size()) return text.size();
   std::size_t start = starts[line - 1];
-  return std::min(start + (column == 0 ? 0 : column - 1), line_end(start));
+  // The line ends at the next line's LF, or the CR before it; the last at the text's end.
+  std::size_t end = line < starts.size() ? starts[line] - 1 : text.size();
+  if (line < starts.size() && end > start && text[end - 1] == '\r') --end;
+  return std::min(start + (column == 0 ? 0 : column - 1), end);
 }
 
 // The end of the line holding offset: its LF, or the CR of its CR LF.

@@ -64,7 +64,9 @@ void Server::idle() {
 void Server::analyse_and_publish(const Document& doc) {
   std::vector<FileDiagnostics> files = analyzer_.analyse(doc, documents_);
   Texts texts;
-  for (const FileDiagnostics& f : files) texts.emplace(f.uri, TextLines{&f.text, LineIndex(f.text)});
+  // The document's own text is the one just analysed: its line index is made already.
+  for (const FileDiagnostics& f : files)
+    texts.emplace(f.uri, TextLines{&f.text, f.uri == doc.uri() ? doc.lines() : LineIndex(f.text)});
   std::set<std::string> touched = read_by_[doc.uri()];
   for (const std::string& uri : touched) diagnostics_[uri].erase(doc.uri());
   std::set<std::string>& read = read_by_[doc.uri()];

@@ -24,7 +24,7 @@ std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 int16_t clash(const Translator& t, const OccurrenceIndex& index, int16_t entry, std::string_view new_name) {
   const tab2& e = t.us_tab[entry];
   std::set<std::string> scopes{std::string(e.proc.view())};
-  for (const Occurrence* o : index.of(entry)) scopes.insert(o->scope);
+  for (const Occurrence* o : index.of(entry)) scopes.emplace(o->scope);
   for (const std::string& scope : scopes)
     if (int16_t other = resolve_in_scope(t, new_name, scope); other != 0 && other != entry) return other;
   // A procedure's name is also the name of its scope: two may not share it.
