@@ -79,6 +79,7 @@ class Collector : public RunObserver {
       end = at + e.id.size();
     }
     declarations.push_back({entry, f->uri, begin, end});
+    occurrences.add({entry, f->uri, begin, end, e.proc.view(), true});
   }
 
   void used(const Translator& t, int16_t entry) override {
@@ -180,7 +181,7 @@ class Collector : public RunObserver {
   std::vector<Found> found;
   std::vector<Declaration> declarations;
   std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
-  OccurrenceIndex occurrences;  // the uses, then the declarations
+  OccurrenceIndex occurrences;  // the declarations and uses, as the run met them
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;  // URI: lines
 
  private:
@@ -269,8 +270,6 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     if (index_of.emplace(requested, out.size()).second) out.push_back({file->uri, file->text, {}});
   }
   kept.state = std::move(state);
-  for (const Declaration& d : collector.declarations)
-    collector.occurrences.add({d.entry, d.uri, d.begin, d.end, t.us_tab[d.entry].proc.view(), true});
   kept.occurrences = std::move(collector.occurrences);
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
