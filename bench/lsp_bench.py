@@ -11,8 +11,10 @@ first word of a statement in the middle of the program, taken away the
 next time) is timed from writing the didChange to reading the
 publishDiagnostics of that version. Hover and definition on a variable's
 use in the same line are timed EDITS times each; the server's resident
-memory (VmRSS) is read after 100 edits in all. Medians are printed with
-the ratios asked of the server:
+memory (VmRSS) is read after 100 edits in all. A burst of BURST changes
+written at once is timed to the diagnostics of the last, counting the
+earlier versions analysed on the way. Medians are printed with the ratios
+asked of the server:
 
   edit to diagnostics <= 1.0x kaldo's whole process
   hover, definition   <  0.1x kaldo's whole process
@@ -41,6 +43,7 @@ from lsp_pipe import Reader, framed  # noqa: E402
 BUILD_BIN = pathlib.Path(__file__).resolve().parent.parent / "build" / "bin"
 PROGRAMS = ["P100", "P10", "PROG"]  # a hundredth, a tenth, the whole
 EDITS_FOR_MEMORY = 100
+BURST = 10  # changes written at once
 RSS_GOAL_KB = 30 * 1024
 
 
@@ -157,6 +160,27 @@ def measure(args, folder, name):
     for _ in range(args.edits):
         kaldo.append(kaldo_ms(args.kaldo, folder, name))
         edits.append(edit())
+    # A burst: BURST changes written at once, timed to the diagnostics of the
+    # last; the versions before it published on the way are counted.
+    burst, first = [], version + 1
+    for _ in range(BURST):
+        version += 1
+        at = {"line": line, "character": word_end}
+        change = ({"range": {"start": at, "end": at}, "text": " "} if version % 2 == 0 else
+                  {"range": {"start": at, "end": dict(at, character=word_end + 1)}, "text": ""})
+        burst.append(framed({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": uri, "version": version}, "contentChanges": [change]}}))
+    start = time.perf_counter_ns()
+    server.proc.stdin.write(b"".join(burst))
+    stale = 0
+    while True:
+        m = server.receive()
+        if m.get("method") != "textDocument/publishDiagnostics" or m["params"]["uri"] != uri:
+            continue
+        if m["params"].get("version") == version:
+            break
+        stale += first <= m["params"].get("version", 0) < version
+    burst_ms = (time.perf_counter_ns() - start) / 1e6
     where = {"textDocument": {"uri": uri}, "position": {"line": line, "character": variable + 1}}
     timings = {}
     for method in ("textDocument/hover", "textDocument/definition"):
@@ -175,7 +199,8 @@ def measure(args, folder, name):
     return {"bytes": len(text), "lines": text.count("\n"), "open": open_ms,
             "edit": statistics.median(edits), "edit_max": max(edits),
             "kaldo": statistics.median(kaldo), "hover": timings["textDocument/hover"],
-            "definition": timings["textDocument/definition"], "rss": rss, "errors": errors}
+            "definition": timings["textDocument/definition"], "rss": rss, "errors": errors,
+            "burst": burst_ms, "stale": stale}
 
 
 def report(results):
@@ -187,6 +212,9 @@ def report(results):
               f"{r['rss']:>7}")
     whole = results["PROG"]
     print()
+    for name, r in results.items():
+        print(f"{name}: a burst of {BURST} changes: {r['burst']:.3f} ms to the last one's diagnostics, "
+              f"{r['stale']} earlier versions analysed on the way")
     goals = [("edit to diagnostics / kaldo", whole["edit"] / whole["kaldo"], 1.0, "<="),
              ("hover / kaldo", whole["hover"] / whole["kaldo"], 0.1, "<"),
              ("definition / kaldo", whole["definition"] / whole["kaldo"], 0.1, "<")]

@@ -217,12 +217,16 @@ const Analysis* KaldoAnalyzer::analysis(const std::string& uri) const {
 
 std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const DocumentStore& open) {
   std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}};
+  // The last run's count of occurrences: an edit seldom changes it much.
+  std::size_t expected = 0;
+  if (auto last = analyses_.find(doc.uri()); last != analyses_.end()) expected = last->second.occurrences.size();
   analyses_.erase(doc.uri());
   if (!doc.path()) return out;  // no file: no folder to read from
   const std::string& main = *doc.path();
   OpenSources files(open);
   QuietConsole screen;
   Collector collector(files, main);
+  collector.occurrences.reserve(expected + expected / 8);
   auto state = std::make_unique<Translator>(screen);
   Translator& t = *state;
   files.on_open = [&](const std::string& requested) {

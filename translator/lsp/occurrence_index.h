@@ -42,6 +42,9 @@ class OccurrenceIndex {
     all_.push_back(o);
     indexed_ = false;
   }
+  void reserve(std::size_t n) { all_.reserve(n); }
+  // How many were added (before the index drops the places told twice).
+  std::size_t size() const { return all_.size(); }
   // The occurrence at offset in uri (its end included), or null.
   const Occurrence* at(std::string_view uri, std::size_t offset) const;
   // Every occurrence of an entry, in the order the run met them.
