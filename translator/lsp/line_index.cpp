@@ -8,6 +8,7 @@ namespace lsp {
 LineIndex::LineIndex(std::string_view text) : starts_{0} {
   const char* data = text.data();
   const std::size_t size = text.size();
+  if (size == 0) return;  // memchr is never given a null pointer
   starts_.reserve(size / 32 + 1);
   if (std::memchr(data, '\r', size) == nullptr) {  // LF only, the common case: one search per line
     for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\n', size - (at - data))));)

@@ -30,7 +30,8 @@ std::size_t OpenSources::File::offset(std::size_t line, std::size_t column) {
     starts.reserve(text.size() / 32 + 1);
     starts.push_back(0);
     const char* data = text.data();
-    for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\n', text.size() - (at - data))));)
+    for (const char* at = data; at < data + text.size() &&
+                                (at = static_cast<const char*>(std::memchr(at, '\n', text.size() - (at - data))));)
       starts.push_back(static_cast<std::size_t>(++at - data));
   }
   if (line == 0) line = 1;
