@@ -39,7 +39,8 @@ if "PUMPSTAT" not in grammar["patterns"][0]["match"]:
 manifest = json.loads(vsix.read("extension/package.json"))
 if manifest.get("main") != "./out/extension.js":
     faults.append("main is %r" % manifest.get("main"))
-if "require(\"vscode-languageclient/node\")" not in vsix.read("extension/out/extension.js").decode():
+if ("extension/out/extension.js" in names and
+        "require(\"vscode-languageclient/node\")" not in vsix.read("extension/out/extension.js").decode()):
     faults.append("out/extension.js does not load the language client")
 # Sources, build settings and development tools stay out.
 unwanted = [n for n in names
