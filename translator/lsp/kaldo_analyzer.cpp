@@ -7,6 +7,7 @@
 #include "error_explanations.h"
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
+#include "includer.h"
 #include "lexer.h"
 #include "library_run.h"
 #include "open_sources.h"
@@ -195,10 +196,35 @@ const Analysis* KaldoAnalyzer::analysis(const std::string& uri) const {
 }
 
 std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const DocumentStore& open) {
-  std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}};
   analyses_.erase(doc.uri());
-  if (!doc.path()) return out;  // no file: no folder to read from
-  const std::string& main = *doc.path();
+  if (!doc.path()) return {{doc.uri(), doc.text(), {}}};  // no file: no folder to read from
+  if (std::optional<Includer> includer = includer_of(*doc.path(), open))
+    if (std::optional<std::vector<FileDiagnostics>> out = analyse_within(doc, *includer, open)) return *out;
+  std::vector<FileDiagnostics> out;
+  if (std::optional<Analysis> kept = run(*doc.path(), doc.uri(), doc.text(), open, out))
+    analyses_[doc.uri()] = std::move(*kept);
+  return out;
+}
+
+// The included file as its program reads it: the program's analysis, kept
+// for the file; its diagnostics, and the program's text for the places
+// they relate to. Nothing when the program's run never read the file.
+std::optional<std::vector<FileDiagnostics>> KaldoAnalyzer::analyse_within(const Document& doc,
+                                                                          const Includer& includer,
+                                                                          const DocumentStore& open) {
+  std::vector<FileDiagnostics> files;
+  std::optional<Analysis> kept = run(includer.path, includer.uri, includer.text, open, files);
+  if (!kept || !kept->texts.count(doc.uri())) return std::nullopt;
+  std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}, {includer.uri, includer.text, {}}};
+  for (FileDiagnostics& f : files)
+    if (f.uri == doc.uri()) out[0] = std::move(f);
+  analyses_[doc.uri()] = std::move(*kept);
+  return out;
+}
+
+std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::string& uri, const std::string& text,
+                                           const DocumentStore& open, std::vector<FileDiagnostics>& out) {
+  out = {{uri, text, {}}};
   OpenSources files(open);
   QuietConsole screen;
   Collector collector(files, main);
@@ -214,7 +240,7 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     std::string name = main.substr(main.rfind('/') + 1);
     out[0].diagnostics.push_back(
         {0, 0, 1, 0, "nome del file sorgente troppo lungo (max 8 caratteri e estensione): " + name, {}});
-    return out;
+    return std::nullopt;
   }
   if (end == LibraryRunEnd::kAborted && screen.screen.find(kIrregularEnd) != std::string::npos) {
     std::string file = current_file(t);
@@ -226,7 +252,7 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
   std::map<std::string, std::size_t> index_of;  // run path: its place in out
   index_of[main] = 0;
   Analysis kept;
-  kept.texts[doc.uri()] = doc.text();
+  kept.texts[uri] = text;
   for (const Found& f : collector.found) {
     auto at = index_of.find(f.file);
     OpenSources::File* file = files.find(f.file);
@@ -238,7 +264,7 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     Diagnostic d{f.begin, f.end, 1, f.code, diagnostic_text(f), {}};
     auto site = collector.include_sites.find(f.file);
     if (i != 0 && site != collector.include_sites.end())
-      d.related.push_back({doc.uri(), site->second.first, site->second.second, kIncludedHere});
+      d.related.push_back({uri, site->second.first, site->second.second, kIncludedHere});
     out[i].diagnostics.push_back(std::move(d));
   }
   // A file read without an error still gets its (empty) list.
@@ -255,8 +281,7 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
   kept.skipped = std::move(collector.skipped);
-  analyses_[doc.uri()] = std::move(kept);
-  return out;
+  return kept;
 }
 
 }  // namespace lsp
