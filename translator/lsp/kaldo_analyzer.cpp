@@ -8,6 +8,7 @@
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
 #include "includer.h"
+#include "skipped_names.h"
 #include "lexer.h"
 #include "library_run.h"
 #include "open_sources.h"
@@ -281,6 +282,7 @@ std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::s
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
   kept.skipped = std::move(collector.skipped);
+  add_skipped_names(kept);
   return kept;
 }
 
