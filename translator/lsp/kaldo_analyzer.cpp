@@ -34,12 +34,21 @@ class QuietConsole : public Console {
   std::string warnings;
 };
 
+// A note on an error, in the error's file: its place and text.
+struct Note {
+  std::size_t begin, end;
+  std::string text;
+};
+
 struct Found {
   std::string file;  // run path
   std::size_t begin, end;
   int code;
   std::string message;
-  bool operator==(const Found&) const = default;
+  std::vector<Note> notes = {};
+  bool same_error(const Found& o) const {
+    return std::tie(file, begin, end, code, message) == std::tie(o.file, o.begin, o.end, o.code, o.message);
+  }
 };
 
 // The run path of the file the current line comes from.
@@ -59,7 +68,15 @@ class Collector : public RunObserver {
     auto [file, begin, end] = token_place(t, er_cod);
     if (!has_source_place(er_cod) && !t.con.shows_terminal()) message += warnings_since_last(t);
     Found f{file, begin, end, er_cod, message};
-    if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(std::move(f));
+    last_added_ = std::none_of(found.begin(), found.end(), [&](const Found& o) { return o.same_error(f); });
+    if (last_added_) found.push_back(std::move(f));
+  }
+
+  // A note on the error just found (not on one found before), at its token.
+  void noted(const Translator& t, std::string_view text) override {
+    if (!last_added_ || found.empty()) return;
+    auto [file, begin, end] = token_place(t, kErrInternal);
+    if (file == found.back().file) found.back().notes.push_back({begin, end, std::string(text)});
   }
 
   void declared(const Translator& t, int16_t entry) override {
@@ -174,8 +191,23 @@ class Collector : public RunObserver {
   std::string last_name_;
   std::string main_;
   std::size_t warned_ = 0;
+  bool last_added_ = false;  // the last error told was not found before
   std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
 };
+
+// The likely cause of the irregular end of file, on the line it points at.
+Note irregular_end_cause(const Translator& t, OpenSources::File& file) {
+  auto [line, cause] = irregular_end_note(t);
+  std::size_t begin = file.offset(line, 1);
+  return {begin, file.line_end(begin), std::move(cause)};
+}
+
+// An error with its notes: each both related to it and a hint of its own.
+void add_notes(const std::vector<Note>& notes, FileDiagnostics& file, Diagnostic error) {
+  for (const Note& n : notes) error.related.push_back({file.uri, n.begin, n.end, n.text});
+  file.diagnostics.push_back(std::move(error));
+  for (const Note& n : notes) file.diagnostics.push_back({n.begin, n.end, 4, 0, n.text, {}});
+}
 
 std::string diagnostic_text(const Found& f) {
   std::string english = explanation(f.code);
@@ -248,6 +280,7 @@ std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::s
     OpenSources::File* f = files.find(file);
     std::size_t at = f ? f->text.size() : 0;
     collector.found.push_back({f ? file : main, at, at, 0, kIrregularEnd});
+    if (f) collector.found.back().notes.push_back(irregular_end_cause(t, *f));
   }
   // Each file read, the main first, and the errors found in it.
   std::map<std::string, std::size_t> index_of;  // run path: its place in out
@@ -266,7 +299,7 @@ std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::s
     auto site = collector.include_sites.find(f.file);
     if (i != 0 && site != collector.include_sites.end())
       d.related.push_back({uri, site->second.first, site->second.second, kIncludedHere});
-    out[i].diagnostics.push_back(std::move(d));
+    add_notes(f.notes, out[i], std::move(d));
   }
   // A file read without an error still gets its (empty) list.
   for (const auto& [requested, site] : collector.include_sites) {
