@@ -7,6 +7,7 @@
 #include "directive_names.h"
 #include "error_messages.h"
 #include "keywords.h"
+#include "library_io.h"
 #include "lexer.h"
 #include "platform/files.h"
 #include "run_files.h"
@@ -90,19 +91,26 @@ std::pair<std::size_t, std::string> irregular_end_cause(const Translator& t, std
 
 }  // namespace
 
-void note_directive_spelling(Translator& t) {
-  if (!is_directive_word(t.tok_cod)) return;
-  bool listing = t.list == 1 && t.lst_fp;
-  if (!t.gnu_diagnostics && listing) return;
+std::optional<std::string> directive_spelling_note(Translator& t) {
+  if (!is_directive_word(t.tok_cod)) return std::nullopt;
   int entry = srch_rw(t);
-  if (entry == 0) return;
+  if (entry == 0) return std::nullopt;
   std::string_view word = t.token.view();
+  return std::string(word) + " is a directive name; the keyword is written " +
+         keyword_spelling(t.rw_tab[entry].id.view(), word);
+}
+
+void note_directive_spelling(Translator& t) {
+  bool listing = t.list == 1 && t.lst_fp;
+  bool to_screen = t.gnu_diagnostics || !listing;
+  if (!to_screen && !t.observer) return;
+  std::optional<std::string> text = directive_spelling_note(t);
+  if (!text) return;
+  if (t.observer) t.observer->noted(t, *text);
+  if (!to_screen) return;
   std::optional<SourcePlace> place = error_place(t, kErrInternal);
   std::string line = place ? place_text(*place) : std::string("kaldo: ");
-  line += "note: ";
-  line.append(word).append(" is a directive name; the keyword is written ");
-  line += keyword_spelling(t.rw_tab[entry].id.view(), word);
-  t.con.warn(line);
+  t.con.warn(line + "note: " + *text);
 }
 
 void note_line_passed_over(Translator& t) {
@@ -115,8 +123,13 @@ void report_irregular_end(Translator& t) {
   std::size_t last = std::max<std::size_t>(t.inp_fp->lines_read(), 1);
   std::string file = source_file_name(t);
   t.con.warn(place_text({file, last, 1}) + "error: " + kIrregularEndText);
-  auto [line, cause] = irregular_end_cause(t, last);
+  auto [line, cause] = irregular_end_note(t);
   t.con.warn(place_text({file, line, 1}) + "note: " + cause);
+}
+
+std::pair<std::size_t, std::string> irregular_end_note(const Translator& t) {
+  std::size_t last = t.inp_fp ? std::max<std::size_t>(t.inp_fp->lines_read(), 1) : 1;
+  return irregular_end_cause(t, last);
 }
 
 std::optional<SourcePlace> error_line_column(const Translator& t, int16_t er_cod) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct Translator;
@@ -39,12 +40,20 @@ std::string gnu_diagnostic(const Translator& t, int16_t er_cod, std::string_view
 // and, without it, when no listing is made.
 void note_directive_spelling(Translator& t);
 
+// The note's text ("IF is a directive name; the keyword is written If")
+// after error 12 on such a word, or nothing.
+std::optional<std::string> directive_spelling_note(Translator& t);
+
 // Pass 2 has read the line it passes over: notes whether that is #CODE.
 void note_line_passed_over(Translator& t);
 
 // The irregular end of the input, with --diagnostics=gnu: an error line at
 // the last line of the file that ran out and a note on the likely cause.
 void report_irregular_end(Translator& t);
+
+// The note on the irregular end of the input that ran out: the physical
+// line (1-based) it points at, and the likely cause.
+std::pair<std::size_t, std::string> irregular_end_note(const Translator& t);
 
 // Takes --diagnostics=FORMAT out of args (the last one given wins), else
 // reads the format from env (KALDO_DIAGNOSTICS), and sets t.gnu_diagnostics.

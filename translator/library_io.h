@@ -35,6 +35,8 @@ class RunObserver {
   virtual void declared(const Translator&, int16_t /*entry*/) {}
   // The name in token has just been found to mean symbol entry `entry`.
   virtual void used(const Translator&, int16_t /*entry*/) {}
+  // A note on the error just reported, at its place (the note's text).
+  virtual void noted(const Translator&, std::string_view /*text*/) {}
   // The name in token is the scope a `procedure` gives the next lookup.
   virtual void scope_named(const Translator&) {}
   // Pass 1 skips a false #IF block: begins at its #IF line, then, unless

@@ -7,6 +7,8 @@
 #include "error_explanations.h"
 #include "error_messages.h"
 #include "gnu_diagnostics.h"
+#include "includer.h"
+#include "skipped_names.h"
 #include "lexer.h"
 #include "library_run.h"
 #include "open_sources.h"
@@ -32,12 +34,21 @@ class QuietConsole : public Console {
   std::string warnings;
 };
 
+// A note on an error, in the error's file: its place and text.
+struct Note {
+  std::size_t begin, end;
+  std::string text;
+};
+
 struct Found {
   std::string file;  // run path
   std::size_t begin, end;
   int code;
   std::string message;
-  bool operator==(const Found&) const = default;
+  std::vector<Note> notes = {};
+  bool same_error(const Found& o) const {
+    return std::tie(file, begin, end, code, message) == std::tie(o.file, o.begin, o.end, o.code, o.message);
+  }
 };
 
 // The run path of the file the current line comes from.
@@ -57,7 +68,15 @@ class Collector : public RunObserver {
     auto [file, begin, end] = token_place(t, er_cod);
     if (!has_source_place(er_cod) && !t.con.shows_terminal()) message += warnings_since_last(t);
     Found f{file, begin, end, er_cod, message};
-    if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(std::move(f));
+    last_added_ = std::none_of(found.begin(), found.end(), [&](const Found& o) { return o.same_error(f); });
+    if (last_added_) found.push_back(std::move(f));
+  }
+
+  // A note on the error just found (not on one found before), at its token.
+  void noted(const Translator& t, std::string_view text) override {
+    if (!last_added_ || found.empty()) return;
+    auto [file, begin, end] = token_place(t, kErrInternal);
+    if (file == found.back().file) found.back().notes.push_back({begin, end, std::string(text)});
   }
 
   void declared(const Translator& t, int16_t entry) override {
@@ -193,8 +212,23 @@ class Collector : public RunObserver {
   std::string_view held_uri_, held_scope_;  // last_file_'s URI and the last scope, as the index holds them
   std::string main_;
   std::size_t warned_ = 0;
+  bool last_added_ = false;  // the last error told was not found before
   std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
 };
+
+// The likely cause of the irregular end of file, on the line it points at.
+Note irregular_end_cause(const Translator& t, OpenSources::File& file) {
+  auto [line, cause] = irregular_end_note(t);
+  std::size_t begin = file.offset(line, 1);
+  return {begin, file.line_end(begin), std::move(cause)};
+}
+
+// An error with its notes: each both related to it and a hint of its own.
+void add_notes(const std::vector<Note>& notes, FileDiagnostics& file, Diagnostic error) {
+  for (const Note& n : notes) error.related.push_back({file.uri, n.begin, n.end, n.text});
+  file.diagnostics.push_back(std::move(error));
+  for (const Note& n : notes) file.diagnostics.push_back({n.begin, n.end, 4, 0, n.text, {}});
+}
 
 std::string diagnostic_text(const Found& f) {
   std::string english = explanation(f.code);
@@ -216,17 +250,42 @@ const Analysis* KaldoAnalyzer::analysis(const std::string& uri) const {
 }
 
 std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const DocumentStore& open) {
-  std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}};
   // The last run's count of occurrences: an edit seldom changes it much.
-  std::size_t expected = 0;
-  if (auto last = analyses_.find(doc.uri()); last != analyses_.end()) expected = last->second.occurrences.size();
+  auto last = analyses_.find(doc.uri());
+  expected_occurrences_ = last == analyses_.end() ? 0 : last->second.occurrences.size();
   analyses_.erase(doc.uri());
-  if (!doc.path()) return out;  // no file: no folder to read from
-  const std::string& main = *doc.path();
+  if (!doc.path()) return {{doc.uri(), doc.text(), {}}};  // no file: no folder to read from
+  if (std::optional<Includer> includer = includer_of(*doc.path(), open))
+    if (std::optional<std::vector<FileDiagnostics>> out = analyse_within(doc, *includer, open)) return *out;
+  std::vector<FileDiagnostics> out;
+  if (std::optional<Analysis> kept = run(*doc.path(), doc.uri(), doc.text(), open, out))
+    analyses_[doc.uri()] = std::move(*kept);
+  return out;
+}
+
+// The included file as its program reads it: the program's analysis, kept
+// for the file; its diagnostics, and the program's text for the places
+// they relate to. Nothing when the program's run never read the file.
+std::optional<std::vector<FileDiagnostics>> KaldoAnalyzer::analyse_within(const Document& doc,
+                                                                          const Includer& includer,
+                                                                          const DocumentStore& open) {
+  std::vector<FileDiagnostics> files;
+  std::optional<Analysis> kept = run(includer.path, includer.uri, includer.text, open, files);
+  if (!kept || !kept->texts.count(doc.uri())) return std::nullopt;
+  std::vector<FileDiagnostics> out{{doc.uri(), doc.text(), {}}, {includer.uri, includer.text, {}}};
+  for (FileDiagnostics& f : files)
+    if (f.uri == doc.uri()) out[0] = std::move(f);
+  analyses_[doc.uri()] = std::move(*kept);
+  return out;
+}
+
+std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::string& uri, const std::string& text,
+                                           const DocumentStore& open, std::vector<FileDiagnostics>& out) {
+  out = {{uri, text, {}}};
   OpenSources files(open);
   QuietConsole screen;
   Collector collector(files, main);
-  collector.occurrences.reserve(expected + expected / 8);
+  collector.occurrences.reserve(expected_occurrences_ + expected_occurrences_ / 8);
   auto state = std::make_unique<Translator>(screen);
   Translator& t = *state;
   files.on_open = [&](const std::string& requested) {
@@ -239,19 +298,20 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     std::string name = main.substr(main.rfind('/') + 1);
     out[0].diagnostics.push_back(
         {0, 0, 1, 0, "nome del file sorgente troppo lungo (max 8 caratteri e estensione): " + name, {}});
-    return out;
+    return std::nullopt;
   }
   if (end == LibraryRunEnd::kAborted && screen.screen.find(kIrregularEnd) != std::string::npos) {
     std::string file = current_file(t);
     OpenSources::File* f = files.find(file);
     std::size_t at = f ? f->text.size() : 0;
     collector.found.push_back({f ? file : main, at, at, 0, kIrregularEnd});
+    if (f) collector.found.back().notes.push_back(irregular_end_cause(t, *f));
   }
   // Each file read, the main first, and the errors found in it.
   std::map<std::string, std::size_t> index_of;  // run path: its place in out
   index_of[main] = 0;
   Analysis kept;
-  kept.texts[doc.uri()] = doc.text();
+  kept.texts[uri] = text;
   for (const Found& f : collector.found) {
     auto at = index_of.find(f.file);
     OpenSources::File* file = files.find(f.file);
@@ -263,8 +323,8 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
     Diagnostic d{f.begin, f.end, 1, f.code, diagnostic_text(f), {}};
     auto site = collector.include_sites.find(f.file);
     if (i != 0 && site != collector.include_sites.end())
-      d.related.push_back({doc.uri(), site->second.first, site->second.second, kIncludedHere});
-    out[i].diagnostics.push_back(std::move(d));
+      d.related.push_back({uri, site->second.first, site->second.second, kIncludedHere});
+    add_notes(f.notes, out[i], std::move(d));
   }
   // A file read without an error still gets its (empty) list.
   for (const auto& [requested, site] : collector.include_sites) {
@@ -278,8 +338,8 @@ std::vector<FileDiagnostics> KaldoAnalyzer::analyse(const Document& doc, const D
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
   kept.skipped = std::move(collector.skipped);
-  analyses_[doc.uri()] = std::move(kept);
-  return out;
+  add_skipped_names(kept);
+  return kept;
 }
 
 }  // namespace lsp

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,8 @@ struct Analysis {
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;
 };
 
+struct Includer;
+
 class KaldoAnalyzer : public Analyzer {
  public:
   std::vector<FileDiagnostics> analyse(const Document& doc, const DocumentStore& open) override;
@@ -42,7 +45,15 @@ class KaldoAnalyzer : public Analyzer {
   const Analysis* analysis(const std::string& uri) const;
 
  private:
+  std::optional<std::vector<FileDiagnostics>> analyse_within(const Document& doc, const Includer& includer,
+                                                             const DocumentStore& open);
+  // Both passes on the program at main (uri, text): its diagnostics in
+  // out, the program's first; what the run left, unless its name was refused.
+  std::optional<Analysis> run(const std::string& main, const std::string& uri, const std::string& text,
+                              const DocumentStore& open, std::vector<FileDiagnostics>& out);
+
   std::map<std::string, Analysis> analyses_;
+  std::size_t expected_occurrences_ = 0;  // how many the last run of the document found
 };
 
 // The English explanation shown under the Italian text of error er_cod;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "diagnostic_hover.h"
 #include "document_symbols.h"
 #include "lexer.h"
 #include "platform/files.h"
@@ -228,8 +229,20 @@ class Features {
                             [&](std::size_t begin, std::size_t end) { return range_json(text, begin, end); });
   }
 
+  // The name's hover, then what the diagnostics under the cursor say.
   json hover(const json& params) const {
     Target at = target(params);
+    json named = name_hover(at);
+    json place = position_json(at.doc->text(), at.offset), range;
+    Position p{place["line"].get<std::uint64_t>(), place["character"].get<std::uint64_t>()};
+    std::string problems = diagnostic_hover(server_.published(at.doc->uri()), p, &range);
+    if (problems.empty()) return named;
+    if (named.is_null()) return {{"contents", {{"kind", "plaintext"}, {"value", problems}}}, {"range", range}};
+    named["contents"]["value"] = named["contents"]["value"].get<std::string>() + "\n\n" + problems;
+    return named;
+  }
+
+  json name_hover(const Target& at) const {
     auto [entry, w] = entry_at(at);
     if (!w || !at.analysis) return nullptr;
     const Translator& t = *at.analysis->state;

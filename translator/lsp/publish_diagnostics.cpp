@@ -1,6 +1,7 @@
 // Analyses run when the input is idle, and their diagnostics sent to the
 // client, converted from byte offsets and Latin-1 at this border. A file
 // read by several analyses (an included file) shows what each gave.
+#include <algorithm>
 #include <map>
 
 #include "server.h"
@@ -98,14 +99,21 @@ void Server::drop_analysis(const std::string& origin) {
 
 // The version is the open document's; a file not open has none.
 void Server::publish(const std::string& uri) {
+  json params = {{"uri", uri}, {"diagnostics", published(uri)}};
+  if (const Document* doc = documents_.find(uri)) params["version"] = doc->version();
+  send_(notification("textDocument/publishDiagnostics", std::move(params)));
+}
+
+// The same error found by two analyses (a program's and that of its
+// included file read within it) shows once.
+json Server::published(const std::string& uri) const {
   json list = json::array();
   auto it = diagnostics_.find(uri);
   if (it != diagnostics_.end())
     for (const auto& [origin, given] : it->second)
-      for (const json& d : given) list.push_back(d);
-  json params = {{"uri", uri}, {"diagnostics", std::move(list)}};
-  if (const Document* doc = documents_.find(uri)) params["version"] = doc->version();
-  send_(notification("textDocument/publishDiagnostics", std::move(params)));
+      for (const json& d : given)
+        if (std::find(list.begin(), list.end(), d) == list.end()) list.push_back(d);
+  return list;
 }
 
 }  // namespace lsp

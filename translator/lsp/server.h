@@ -38,6 +38,9 @@ class Server {
   // Adds to the capabilities the initialize result gives.
   void advertise(const json& capabilities) { advertised_.update(capabilities); }
 
+  // The diagnostics last published for a URI (empty when none).
+  json published(const std::string& uri) const;
+
   // The open document a request's params name, or RequestError.
   const Document& document(const json& params) const;
 

@@ -143,10 +143,17 @@ TEST(Diagnostics, AnIrregularEndIsShownAtTheEndOfTheFile) {
   json errors = s.analyse()[s.uri("PUMP.TME")]["diagnostics"];
   std::size_t lines = std::count(text.begin(), text.end(), '\n');
   json at = {{"line", lines}, {"character", 0}};
+  // The likely cause points at the last line, the "End" before the cut.
+  json last = {{"start", {{"line", lines - 1}, {"character", 0}}}, {"end", {{"line", lines - 1}, {"character", 3}}}};
+  const char* cause = "no #END ends the program; it is the source's last line";
   EXPECT_EQ(errors, json::array({{{"range", {{"start", at}, {"end", at}}},
                                   {"severity", 1},
                                   {"source", "kaldo"},
-                                  {"message", "Raggiunta la fine del file sorgente in modo irregolare"}}}));
+                                  {"message", "Raggiunta la fine del file sorgente in modo irregolare"},
+                                  {"relatedInformation",
+                                   json::array({{{"location", {{"uri", s.uri("PUMP.TME")}, {"range", last}}},
+                                                 {"message", cause}}})}},
+                                 {{"range", last}, {"severity", 4}, {"source", "kaldo"}, {"message", cause}}}));
 }
 
 }  // namespace
