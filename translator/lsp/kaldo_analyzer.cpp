@@ -179,14 +179,19 @@ class Collector : public RunObserver {
     std::size_t line = t.line_first_physical;  // 1-based
     if (begins) {
       skip_from_ = {f->uri, line + (t.join_at != Translator::kNoIndex ? 1 : 0)};  // past the #IF line
+      skip_scope_.assign(t.ThisProc.view());
     } else if (skip_from_ && skip_from_->first == f->uri) {
-      if (line > skip_from_->second + 1) skipped[f->uri].push_back({skip_from_->second, line - 2});
+      if (line > skip_from_->second + 1) add_skipped(f->uri, skip_from_->second, line - 2);
       skip_from_.reset();
     }
   }
   void end_of_run() {
-    if (skip_from_) skipped[skip_from_->first].push_back({skip_from_->second, static_cast<std::size_t>(-1)});
+    if (skip_from_) add_skipped(skip_from_->first, skip_from_->second, static_cast<std::size_t>(-1));
     skip_from_.reset();
+  }
+  void add_skipped(const std::string& uri, std::size_t first, std::size_t last) {
+    skipped[uri].push_back({first, last});
+    skipped_scopes[uri].push_back(skip_scope_);
   }
 
   std::string warnings_since_last(const Translator& t) {
@@ -202,6 +207,7 @@ class Collector : public RunObserver {
   std::map<std::string, std::pair<std::size_t, std::size_t>> include_sites;  // run path: its #INCLUDE's name
   OccurrenceIndex occurrences;  // the declarations and uses, as the run met them
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;  // URI: lines
+  std::map<std::string, std::vector<std::string>> skipped_scopes;                    // URI: their scopes
 
  private:
   std::optional<std::pair<std::string, std::size_t>> qualified_;  // the scope for the next use, and its line
@@ -214,6 +220,7 @@ class Collector : public RunObserver {
   std::size_t warned_ = 0;
   bool last_added_ = false;  // the last error told was not found before
   std::optional<std::pair<std::string, std::size_t>> skip_from_;  // URI, first skipped line (0-based)
+  std::string skip_scope_;  // the scope of the #IF that began the skip
 };
 
 // The likely cause of the irregular end of file, on the line it points at.
@@ -338,6 +345,7 @@ std::optional<Analysis> KaldoAnalyzer::run(const std::string& main, const std::s
   kept.declarations = std::move(collector.declarations);
   collector.end_of_run();
   kept.skipped = std::move(collector.skipped);
+  kept.skipped_scopes = std::move(collector.skipped_scopes);
   add_skipped_names(kept);
   return kept;
 }

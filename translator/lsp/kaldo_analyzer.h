@@ -33,6 +33,8 @@ struct Analysis {
   std::map<std::string, std::string, std::less<>> texts;  // URI: the text read
   // URI: the physical lines (0-based, first and last) false #IF blocks left out.
   std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> skipped;
+  // URI: the scope each of those blocks stands in, in the same order.
+  std::map<std::string, std::vector<std::string>> skipped_scopes;
 };
 
 struct Includer;

@@ -8,7 +8,7 @@ namespace lsp {
 
 // Adds to a.occurrences every identifier on a skipped line (not in a
 // string, not in a comment, no keyword) that names a symbol of the scope
-// the line stands in: the #PROC ... #ENDPROC around it, else Main.
+// the #IF that left it out stands in.
 void add_skipped_names(Analysis& a);
 
 }  // namespace lsp

@@ -87,8 +87,12 @@ void lex_line(Translator& t, const Joined& j, SourceLine& out) {
 }  // namespace
 
 std::vector<SourceLine> scan_source(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), text.find(kEndOfFile)));
   KaldoNames lexer(nullptr);  // its state record is the lexer's
+  return scan_source(text, lexer);
+}
+
+std::vector<SourceLine> scan_source(std::string_view text, KaldoNames& lexer) {
+  text = text.substr(0, std::min(text.size(), text.find(kEndOfFile)));
   Translator& t = lexer.scratch();
   std::vector<SourceLine> lines;
   std::size_t number = 0;

@@ -38,6 +38,9 @@ struct SourceLine {
 // The lines of text up to a byte 0x1A, where a text-mode read ends; CR LF
 // counts as a line end, as kaldo reads it.
 std::vector<SourceLine> scan_source(std::string_view text);
+class KaldoNames;
+// The same, lexing in lexer's state record (made once for many scans).
+std::vector<SourceLine> scan_source(std::string_view text, KaldoNames& lexer);
 
 // kaldo's look-ups (srch_rw, srch_symb) over the tables of a finished run,
 // or over empty tables.
