@@ -14,7 +14,7 @@ namespace lsp {
 namespace {
 
 // CompletionItemKind.
-enum : int { kFunction = 3, kVariable = 6, kKeyword = 14, kFile = 17, kReference = 18, kConstant = 21 };
+enum ItemKind : int { kItemFunction = 3, kItemVariable = 6, kItemKeyword = 14, kItemFile = 17, kItemReference = 18, kItemConstant = 21 };
 
 constexpr std::size_t kMaxIncludeName = 12;  // an 8.3 name: what #INCLUDE takes
 
@@ -35,11 +35,11 @@ bool is_jump_word(const SourceToken& t, bool with_then_else) {
 int kind_of(char typ) {
   switch (typ) {
     case 'V':
-    case 'F': return kVariable;
+    case 'F': return kItemVariable;
     case 'C':
-    case 'S': return kConstant;
-    case 'L': return kReference;
-    default: return kFunction;
+    case 'S': return kItemConstant;
+    case 'L': return kItemReference;
+    default: return kItemFunction;
   }
 }
 
@@ -129,7 +129,7 @@ class Completer {
     std::vector<Completion> out;
     const Translator& t = names_.tables();
     for (int k = 1; k < kKeywordTableSize && !t.rw_tab[k].id.empty(); ++k)
-      add(out, keyword_spelling(t.rw_tab[k].id.view()), kKeyword, "keyword");
+      add(out, keyword_spelling(t.rw_tab[k].id.view()), kItemKeyword, "keyword");
     for (int16_t e : names_.visible(scope)) add_entry(out, e);
     return out;
   }
@@ -166,7 +166,7 @@ class Completer {
   std::vector<Completion> directives(bool line_start) {
     std::vector<Completion> out;
     for (const char* name : kDirectiveNames)
-      if (line_start || std::string_view(name) == "procedure") add(out, name, kKeyword, "directive");
+      if (line_start || std::string_view(name) == "procedure") add(out, name, kItemKeyword, "directive");
     return out;
   }
 
@@ -181,7 +181,7 @@ class Completer {
       for (std::size_t k = 1; k < tk.size(); ++k)
         if (tk[k].code == TK_IDENT && is_jump_word(tk[k - 1], true) && !names_.keyword(tk[k].text) &&
             !names_.symbol(tk[k].text, scope) && seen.insert(tk[k].text).second)
-          add(out, tk[k].text, kReference, "label not declared yet");
+          add(out, tk[k].text, kItemReference, "label not declared yet");
     }
     return out;
   }
@@ -202,7 +202,7 @@ class Completer {
         files.insert(name);
     }
     std::vector<Completion> out;
-    for (const std::string& name : files) add(out, name, kFile, "file");
+    for (const std::string& name : files) add(out, name, kItemFile, "file");
     return out;
   }
 

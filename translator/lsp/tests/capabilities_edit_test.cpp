@@ -3,6 +3,7 @@
 
 #include "editing_fixture.h"
 
+namespace capabilities_edit_test {
 namespace {
 
 using lsp_test::json;
@@ -28,3 +29,4 @@ TEST(EditingCapabilities, AdvertisedAsAnswered) {
 }
 
 }  // namespace
+}  // namespace capabilities_edit_test

@@ -4,6 +4,7 @@
 
 #include "editing_fixture.h"
 
+namespace code_actions_test {
 namespace {
 
 using lsp_test::EditingSession;
@@ -98,3 +99,4 @@ TEST(CodeActions, ADirectiveSpelledKeywordIsWrittenAsAKeyword) {
 }
 
 }  // namespace
+}  // namespace code_actions_test

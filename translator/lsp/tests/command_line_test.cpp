@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+namespace command_line_test {
 namespace {
 
 struct Outcome {
@@ -77,3 +78,4 @@ TEST(CommandLine, AnythingElseIsRefused) {
 }
 
 }  // namespace
+}  // namespace command_line_test

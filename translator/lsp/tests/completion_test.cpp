@@ -5,6 +5,7 @@
 
 #include "editing_fixture.h"
 
+namespace completion_test {
 namespace {
 
 using lsp_test::EditingSession;
@@ -144,3 +145,4 @@ TEST(Completion, AfterTheLabelDirectiveTheJumpTargetsNotDeclared) {
 }
 
 }  // namespace
+}  // namespace completion_test

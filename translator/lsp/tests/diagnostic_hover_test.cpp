@@ -6,6 +6,7 @@
 #include "example_fixture.h"
 #include "kaldo_analyzer.h"
 
+namespace diagnostic_hover_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -78,3 +79,4 @@ TEST(DiagnosticHover, TheIrregularEndShowsItsText) {
 }
 
 }  // namespace
+}  // namespace diagnostic_hover_test

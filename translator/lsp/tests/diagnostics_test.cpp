@@ -5,6 +5,7 @@
 #include "example_fixture.h"
 #include "kaldo_analyzer.h"
 
+namespace diagnostics_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -157,3 +158,4 @@ TEST(Diagnostics, AnIrregularEndIsShownAtTheEndOfTheFile) {
 }
 
 }  // namespace
+}  // namespace diagnostics_test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace dispatcher_test {
 namespace {
 
 using lsp::Dispatcher;
@@ -112,3 +113,4 @@ TEST(Dispatcher, GateRefusesRequestsAndDropsNotifications) {
 }
 
 }  // namespace
+}  // namespace dispatcher_test

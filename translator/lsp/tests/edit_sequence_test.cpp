@@ -13,6 +13,7 @@
 #include "example_fixture.h"
 #include "lsp_edit_sequence.h"
 
+namespace edit_sequence_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,3 +51,4 @@ TEST(EditSequence, RandomSequencesFollowTheModelAndEndAsAFreshOpen) {
 }
 
 }  // namespace
+}  // namespace edit_sequence_test

@@ -4,6 +4,7 @@
 
 #include "editing_fixture.h"
 
+namespace editing_hostile_test {
 namespace {
 
 using lsp_test::EditingSession;
@@ -56,3 +57,4 @@ TEST(EditingHostile, AMegabyteOfNulCrAndHighBytes) {
 }
 
 }  // namespace
+}  // namespace editing_hostile_test

@@ -4,6 +4,7 @@
 
 #include "editing_fixture.h"
 
+namespace folding_test {
 namespace {
 
 using lsp_test::EditingSession;
@@ -79,3 +80,4 @@ TEST(Folding, NestedTrueIfsAndProceduresWithoutEnd) {
 }
 
 }  // namespace
+}  // namespace folding_test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace framing_test {
 namespace {
 
 using lsp::Frame;
@@ -124,3 +125,4 @@ TEST(Framing, FramesAMessageForTheClient) {
 }
 
 }  // namespace
+}  // namespace framing_test

@@ -6,6 +6,7 @@
 #include "example_fixture.h"
 #include "includer.h"
 
+namespace includer_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -163,3 +164,4 @@ TEST(Includer, OnlyAnIncludedFileHasOne) {
 }
 
 }  // namespace
+}  // namespace includer_test

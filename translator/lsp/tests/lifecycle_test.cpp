@@ -3,6 +3,7 @@
 
 #include "session.h"
 
+namespace lifecycle_test {
 namespace {
 
 using lsp_test::json;
@@ -154,3 +155,4 @@ TEST(Lifecycle, MalformedInputNeverEndsTheServer) {
 }
 
 }  // namespace
+}  // namespace lifecycle_test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace line_index_test {
 namespace {
 
 using lsp::LineIndex;
@@ -90,3 +91,4 @@ TEST(LineIndex, PositionOfEveryOffsetGoesBack) {
 }
 
 }  // namespace
+}  // namespace line_index_test

@@ -5,6 +5,7 @@
 
 #include "example_fixture.h"
 
+namespace navigation_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -133,3 +134,4 @@ TEST(Capabilities, AdvertiseWhatIsAnswered) {
 }
 
 }  // namespace
+}  // namespace navigation_test

@@ -5,6 +5,7 @@
 
 #include "example_fixture.h"
 
+namespace notes_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -74,3 +75,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+}  // namespace notes_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace process_test {
 namespace {
 
 using json = nlohmann::json;
@@ -116,3 +117,4 @@ TEST(Process, MalformedInputIsAnsweredAndSurvived) {
 }
 
 }  // namespace
+}  // namespace process_test

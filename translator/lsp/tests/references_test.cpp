@@ -7,6 +7,7 @@
 
 #include "example_fixture.h"
 
+namespace references_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -324,3 +325,4 @@ TEST(DocumentSymbol, ProceduresWithTheirNamesAndTheGeneratedNames) {
 }
 
 }  // namespace
+}  // namespace references_test

@@ -5,6 +5,7 @@
 #include "editing_fixture.h"
 #include "semantic_tokens.h"
 
+namespace semantic_tokens_test {
 namespace {
 
 using lsp_test::EditingSession;
@@ -163,3 +164,4 @@ TEST(SemanticTokens, ContinuationAndCrLfAsKaldoJoinsThem) {
 }
 
 }  // namespace
+}  // namespace semantic_tokens_test

@@ -11,6 +11,7 @@
 
 #include "session.h"
 
+namespace serve_test {
 namespace {
 
 using lsp_test::json;
@@ -110,3 +111,4 @@ TEST(Serve, WritesFramedMessages) {
 }
 
 }  // namespace
+}  // namespace serve_test

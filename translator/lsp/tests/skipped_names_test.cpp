@@ -5,6 +5,7 @@
 
 #include "example_fixture.h"
 
+namespace skipped_names_test {
 namespace {
 
 using lsp_test::ExampleSession;
@@ -140,3 +141,4 @@ TEST(SkippedLineNames, RenameChangesTheLineAFalseIfLeftOut) {
 }
 
 }  // namespace
+}  // namespace skipped_names_test

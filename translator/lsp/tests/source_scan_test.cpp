@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace source_scan_test {
 namespace {
 
 using lsp::SourceLine;
@@ -52,3 +53,4 @@ TEST(SourceScan, LinesAndTokensAsKaldoReadsThem) {
 }
 
 }  // namespace
+}  // namespace source_scan_test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace text_encoding_test {
 namespace {
 
 using lsp::latin1_from_utf8;
@@ -68,3 +69,4 @@ TEST(TextEncoding, UnitsOfAByte) {
 }
 
 }  // namespace
+}  // namespace text_encoding_test

@@ -6,6 +6,7 @@
 
 #include "session.h"
 
+namespace text_sync_test {
 namespace {
 
 using lsp_test::json;
@@ -252,3 +253,4 @@ TEST(TextSync, MegabyteDocumentOfEveryByte) {
 }
 
 }  // namespace
+}  // namespace text_sync_test

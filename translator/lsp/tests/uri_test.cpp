@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace uri_test {
 namespace {
 
 TEST(Uri, FileUriGivesItsPath) {
@@ -48,3 +49,4 @@ TEST(Uri, EveryByteOfAPathGoesThereAndBack) {
 }
 
 }  // namespace
+}  // namespace uri_test
