@@ -8,19 +8,11 @@
 namespace diagnostics_test {
 namespace {
 
+using lsp_test::error_json;
 using lsp_test::ExampleSession;
 using lsp_test::json;
 using lsp_test::range_of;
 using lsp_test::with;
-
-// The Italian text, then the English explanation on a second line.
-json error_json(const json& range, int code, const std::string& message) {
-  return {{"range", range},
-          {"severity", 1},
-          {"code", code},
-          {"source", "kaldo"},
-          {"message", message + "\n" + lsp::explanation(code)}};
-}
 
 TEST(Diagnostics, TheSecondLineExplainsInEnglishAndSaysHowToMend) {
   EXPECT_EQ(lsp::explanation(11).rfind("(undeclared identifier) ", 0), 0u) << lsp::explanation(11);

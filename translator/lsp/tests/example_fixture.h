@@ -110,4 +110,14 @@ struct ExampleSession {
   }
 };
 
+// A diagnostic of kaldo's as published: the Italian text, then the English
+// explanation on a second line.
+inline json error_json(const json& range, int code, const std::string& message) {
+  return {{"range", range},
+          {"severity", 1},
+          {"code", code},
+          {"source", "kaldo"},
+          {"message", message + "\n" + lsp::explanation(code)}};
+}
+
 }  // namespace lsp_test

@@ -9,6 +9,7 @@
 namespace includer_test {
 namespace {
 
+using lsp_test::error_json;
 using lsp_test::ExampleSession;
 using lsp_test::json;
 using lsp_test::place_of;
@@ -56,14 +57,6 @@ struct Folder : ExampleSession {
     return {{"textDocument", {{"uri", uri("X.TMC")}}}, {"position", place_of(x, what)}};
   }
 };
-
-json error_json(const json& range, int code, const std::string& message) {
-  return {{"range", range},
-          {"severity", 1},
-          {"code", code},
-          {"source", "kaldo"},
-          {"message", message + "\n" + lsp::explanation(code)}};
-}
 
 TEST(Includer, AnErrorInTheIncludedFileIsFoundOnItsLine) {
   Folder s;
