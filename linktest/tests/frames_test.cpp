@@ -8,11 +8,11 @@
 #include "link_state.h"
 #include "port.h"
 #include "tests/fake_line.h"
+#include "tests/link_replies.h"
 #include "trace.h"
 
 namespace {
 
-const std::string ack_reply_from_1("\x02\x31\x06\x30\x35\x30\x03", 7);
 // After a failed transaction the line is given 20 ms (20 polls here) to fall quiet.
 const std::string settle_polls(20, '3');
 

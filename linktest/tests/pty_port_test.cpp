@@ -19,14 +19,13 @@
 #include "platform/int14_termios.h"
 #include "link_state.h"
 #include "port.h"
+#include "tests/link_replies.h"
 #include "trace.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Stopwatch = std::chrono::steady_clock;
-
-const std::string ack_reply_from_1("\x02\x31\x06\x30\x35\x30\x03", 7);
 
 double ms_since(Stopwatch::time_point start) {
   return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();

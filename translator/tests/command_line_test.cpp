@@ -11,16 +11,13 @@
 
 namespace {
 
+using kaldo_test::entries;
 using kaldo_test::RunResult;
 using kaldo_test::run_kaldo;
 using kaldo_test::TempDir;
 namespace fs = std::filesystem;
 
-std::size_t entries(const fs::path& folder) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
-}
-
-const char kProgram[] = "#DECLVAR\nA\n#END\n#CODE\nPRINT A\n#END\n";
+const char kPrintA[] = "#DECLVAR\nA\n#END\n#CODE\nPRINT A\n#END\n";
 
 // ---- --explain N -------------------------------------------------------
 
@@ -99,22 +96,22 @@ TEST(Explain, TheHelpNamesIt) {
 
 // ---- Arguments that are no switch --------------------------------------
 
-struct SwitchCase {
+struct NoSwitchCase {
   const char* name;
   std::vector<std::string> args;
   std::string warnings;  // standard error
   bool listing;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoSwitchCase& c, std::ostream* os) { *os << c.name; }
 
-class NoSwitch : public testing::TestWithParam<SwitchCase> {};
+class NoSwitch : public testing::TestWithParam<NoSwitchCase> {};
 
 TEST_P(NoSwitch, IsNamedOnStandardErrorAndHandledAsBefore) {
-  const SwitchCase& c = GetParam();
+  const NoSwitchCase& c = GetParam();
   TempDir dir;
   dir.add_keywords();
-  dir.write("PROG.TME", kProgram);
+  dir.write("PROG.TME", kPrintA);
   std::vector<std::string> args{"PROG"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   RunResult r = run_kaldo(dir, args);
@@ -131,22 +128,22 @@ std::string warning(const std::string& arg, const std::string& meant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoSwitch,
-    testing::Values(SwitchCase{"DashL", {"-l"}, warning("-l", "/l"), false},
-                    SwitchCase{"CapitalL", {"/L"}, warning("/L", "/l"), false},
-                    SwitchCase{"DashCapitalL", {"-L"}, warning("-L", "/l"), false},
-                    SwitchCase{"DashS", {"-s"}, warning("-s", "/s"), false},
-                    SwitchCase{"CapitalS", {"/S"}, warning("/S", "/s"), false},
-                    SwitchCase{"AnyOther", {"/x"}, warning("/x", "/l or /s"), false},
-                    SwitchCase{"AWord", {"list"}, warning("list", "/l or /s"), false},
-                    SwitchCase{"ALongOptionAfterTheName", {"--foo"}, warning("--foo", "/l or /s"), false},
-                    SwitchCase{"Empty", {""}, warning("", "/l or /s"), false},
-                    SwitchCase{"Switches", {"/l"}, "", true},
-                    SwitchCase{"ThirdArgumentIsError1AndWarnedToo", {"/l", "-s"}, warning("-s", "/s"), true},
-                    SwitchCase{"ThirdArgumentThatIsASwitch", {"/l", "/s"}, "", true},
-                    SwitchCase{"EveryOneAfterTheName", {"-l", "/x", "/S"},
+    testing::Values(NoSwitchCase{"DashL", {"-l"}, warning("-l", "/l"), false},
+                    NoSwitchCase{"CapitalL", {"/L"}, warning("/L", "/l"), false},
+                    NoSwitchCase{"DashCapitalL", {"-L"}, warning("-L", "/l"), false},
+                    NoSwitchCase{"DashS", {"-s"}, warning("-s", "/s"), false},
+                    NoSwitchCase{"CapitalS", {"/S"}, warning("/S", "/s"), false},
+                    NoSwitchCase{"AnyOther", {"/x"}, warning("/x", "/l or /s"), false},
+                    NoSwitchCase{"AWord", {"list"}, warning("list", "/l or /s"), false},
+                    NoSwitchCase{"ALongOptionAfterTheName", {"--foo"}, warning("--foo", "/l or /s"), false},
+                    NoSwitchCase{"Empty", {""}, warning("", "/l or /s"), false},
+                    NoSwitchCase{"Switches", {"/l"}, "", true},
+                    NoSwitchCase{"ThirdArgumentIsError1AndWarnedToo", {"/l", "-s"}, warning("-s", "/s"), true},
+                    NoSwitchCase{"ThirdArgumentThatIsASwitch", {"/l", "/s"}, "", true},
+                    NoSwitchCase{"EveryOneAfterTheName", {"-l", "/x", "/S"},
                                warning("-l", "/l") + warning("/x", "/l or /s") + warning("/S", "/s"),
                                false}),
-    [](const testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NoSwitchCase>& info) { return std::string(info.param.name); });
 
 // ---- A long option kaldo does not know ---------------------------------
 
@@ -155,8 +152,8 @@ TEST(UnknownOption, IsAUsageErrorWithExitCode2AndMakesNoFile) {
            {"--foo"}, {"--FOO", "/l"}, {"--"}, {"--lista"}, {"--helpme"}, {"--versions"}}) {
     TempDir dir;
     dir.add_keywords();
-    dir.write("PROG.TME", kProgram);
-    dir.write("--FOO.TME", kProgram);
+    dir.write("PROG.TME", kPrintA);
+    dir.write("--FOO.TME", kPrintA);
     RunResult r = run_kaldo(dir, args);
     EXPECT_EQ(r.code, 2) << args[0];
     EXPECT_EQ(r.screen, "") << args[0];  // no banner
@@ -174,7 +171,7 @@ TEST(UnknownOption, IsAUsageErrorWithExitCode2AndMakesNoFile) {
 TEST(UnknownOption, TheDiagnosticsOptionStaysAnOption) {
   TempDir dir;
   dir.add_keywords();
-  dir.write("PROG.TME", kProgram);
+  dir.write("PROG.TME", kPrintA);
   RunResult r = run_kaldo(dir, {"--diagnostics=gnu", "PROG"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.errors, "");

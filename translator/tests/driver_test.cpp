@@ -7,11 +7,13 @@
 
 #include "case_names.h"
 #include "driver.h"
+#include "expected_messages.h"
 #include "test_support.h"
 
 namespace {
 
 using kaldo_test::after_header;
+using kaldo_test::kPrompt;
 using kaldo_test::run_kaldo;
 using kaldo_test::run_kaldo_process;
 using kaldo_test::TempDir;
@@ -19,8 +21,6 @@ using kaldo_test::TempDir;
 // A minimal program: a declaration line first (the first line is never
 // examined in pass 2), then CODE and END.
 const char* const kMinimal = "#CODE\n#CODE\n#END\n";
-
-const char* const kPrompt = "Errori - premere un tasto per proseguire\n";
 
 // A folder holding a keyword file of one keyword that no program here uses.
 struct ProgDir : TempDir {
@@ -82,19 +82,19 @@ TEST(Driver, MissingSourceAbortsAndLeavesNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);  // KALDO.OVL
 }
 
-struct SwitchCase {
+struct DriverSwitchCase {
   std::vector<std::string> args;
   bool listing;
   int code;
 };
 
-std::ostream& operator<<(std::ostream& os, const SwitchCase& c) {
+std::ostream& operator<<(std::ostream& os, const DriverSwitchCase& c) {
   os << "kaldo";
   for (const std::string& a : c.args) os << ' ' << a;
   return os;
 }
 
-class DriverSwitches : public ::testing::TestWithParam<SwitchCase> {};
+class DriverSwitches : public ::testing::TestWithParam<DriverSwitchCase> {};
 
 TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
   ProgDir dir;
@@ -110,13 +110,13 @@ TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, DriverSwitches,
-    ::testing::Values(SwitchCase{{"prog.bas"}, false, 0}, SwitchCase{{"PROG"}, false, 0},
-                      SwitchCase{{"PROG", "/l"}, true, 0}, SwitchCase{{"PROG", "/s"}, true, 0},
-                      SwitchCase{{"PROG", "/S"}, false, 0}, SwitchCase{{"PROG", "/L"}, false, 0},
-                      SwitchCase{{"PROG", "-l"}, false, 0},
-                      SwitchCase{{"PROG", "/l", "/s"}, true, 1}),
+    ::testing::Values(DriverSwitchCase{{"prog.bas"}, false, 0}, DriverSwitchCase{{"PROG"}, false, 0},
+                      DriverSwitchCase{{"PROG", "/l"}, true, 0}, DriverSwitchCase{{"PROG", "/s"}, true, 0},
+                      DriverSwitchCase{{"PROG", "/S"}, false, 0}, DriverSwitchCase{{"PROG", "/L"}, false, 0},
+                      DriverSwitchCase{{"PROG", "-l"}, false, 0},
+                      DriverSwitchCase{{"PROG", "/l", "/s"}, true, 1}),
     // "PROG_Over_l" for the command line PROG /l
-    [](const ::testing::TestParamInfo<SwitchCase>& info) {
+    [](const ::testing::TestParamInfo<DriverSwitchCase>& info) {
       std::string line;
       for (const std::string& a : info.param.args) line += (line.empty() ? "" : " ") + a;
       return kaldo_test::spelled(line);

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "program_form.h"
 #include "test_support.h"
 
 namespace {
 
 using kaldo_test::RunResult;
 using kaldo_test::TempDir;
+using kaldo_test::kTrailer;
 using Bytes = std::vector<unsigned char>;
 namespace fs = std::filesystem;
-
-constexpr std::size_t kTrailer = 390;
 
 struct Record {
   uint16_t line;
@@ -27,7 +27,7 @@ struct Record {
 
 // Splits a program file into records and its trailer; a malformed record
 // fails the test.
-std::vector<Record> records_of(const std::string& file, std::string* trailer) {
+std::vector<Record> numbered_records_of(const std::string& file, std::string* trailer) {
   std::vector<Record> out;
   EXPECT_GE(file.size(), kTrailer);
   std::size_t end = file.size() - kTrailer;
@@ -123,7 +123,7 @@ TEST_F(BundledExample, TranslatesWithoutErrors) {
 
 TEST_F(BundledExample, FirstPageRecordsRunFrom10To1150) {
   std::string trailer;
-  std::vector<Record> page1 = records_of(read("PUMP.TMA"), &trailer);
+  std::vector<Record> page1 = numbered_records_of(read("PUMP.TMA"), &trailer);
   ASSERT_EQ(page1.size(), 115u);
   expect_numbered_from(page1, 10);
   expect_trailer(trailer);
@@ -136,7 +136,7 @@ TEST_F(BundledExample, FirstPageRecordsRunFrom10To1150) {
 
 TEST_F(BundledExample, SecondPageRecordsRunFrom18000To18280) {
   std::string trailer;
-  std::vector<Record> page2 = records_of(read("PUMP.TMX"), &trailer);
+  std::vector<Record> page2 = numbered_records_of(read("PUMP.TMX"), &trailer);
   ASSERT_EQ(page2.size(), 29u);
   expect_numbered_from(page2, 18000);
   expect_trailer(trailer);
@@ -151,8 +151,8 @@ struct KnownRecord {
 
 TEST_F(BundledExample, KnownRecordsHoldTheirTokens) {
   std::string trailer;
-  std::vector<Record> records = records_of(read("PUMP.TMA"), &trailer);
-  std::vector<Record> page2 = records_of(read("PUMP.TMX"), &trailer);
+  std::vector<Record> records = numbered_records_of(read("PUMP.TMA"), &trailer);
+  std::vector<Record> page2 = numbered_records_of(read("PUMP.TMX"), &trailer);
   records.insert(records.end(), page2.begin(), page2.end());
   const std::vector<KnownRecord> known = {
       {"CLEAR", 10, {0x95}},

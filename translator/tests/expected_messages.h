@@ -58,6 +58,9 @@ inline constexpr ExpectedMessage kExpectedMessages[] = {
     {40, "errore di scrittura del file di uscita"},
 };
 
+// The line that asks for a key after a run with errors.
+inline constexpr const char* kPrompt = "Errori - premere un tasto per proseguire\n";
+
 // The text of error number n; a number without a pinned text is a fault of the test.
 inline std::string message(int n) {
   for (const ExpectedMessage& m : kExpectedMessages)

@@ -99,15 +99,15 @@ std::vector<std::string> lines_taken(InStream& in, std::size_t most) {
   return lines;
 }
 
-struct LineCase {
+struct InStreamLineCase {
   const char* name;
   std::string bytes;
   std::vector<std::string> lines;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InStreamLineCase& c, std::ostream* os) { *os << c.name; }
 
-class InStreamLines : public ::testing::TestWithParam<LineCase> {};
+class InStreamLines : public ::testing::TestWithParam<InStreamLineCase> {};
 
 TEST_P(InStreamLines, TakeLineIntoGivesWhatReadLineGives) {
   auto by_read = InStream::from_bytes(GetParam().bytes);
@@ -127,20 +127,20 @@ std::string a_line(std::size_t n) { return std::string(n, 'a') + "\n"; }
 INSTANTIATE_TEST_SUITE_P(
     Texts, InStreamLines,
     ::testing::Values(
-        LineCase{"Empty", "", {}},
-        LineCase{"LastLineWithoutLf", "ab\ncd", {"ab\n", "cd"}},
-        LineCase{"OnlyLf", "\n\n", {"\n", "\n"}},
-        LineCase{"CrLfBecomesLfLoneCrStays", "a\r\nb\rc\r\n", {"a\n", "b\rc\n"}},
-        LineCase{"CtrlZInTheMiddleEndsTheFile", "ab\ncd\x1A" "ef\n", {"ab\n", "cd"}},
-        LineCase{"CtrlZAfterAnLf", "ab\n\x1A" "ef\n", {"ab\n"}},
-        LineCase{"NulBytesStay", std::string("a\0b\n\0\n", 6),
+        InStreamLineCase{"Empty", "", {}},
+        InStreamLineCase{"LastLineWithoutLf", "ab\ncd", {"ab\n", "cd"}},
+        InStreamLineCase{"OnlyLf", "\n\n", {"\n", "\n"}},
+        InStreamLineCase{"CrLfBecomesLfLoneCrStays", "a\r\nb\rc\r\n", {"a\n", "b\rc\n"}},
+        InStreamLineCase{"CtrlZInTheMiddleEndsTheFile", "ab\ncd\x1A" "ef\n", {"ab\n", "cd"}},
+        InStreamLineCase{"CtrlZAfterAnLf", "ab\n\x1A" "ef\n", {"ab\n"}},
+        InStreamLineCase{"NulBytesStay", std::string("a\0b\n\0\n", 6),
                  {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
-        LineCase{"AroundTheBlockSize", a_line(14) + a_line(15) + a_line(16) + a_line(31) + a_line(32),
+        InStreamLineCase{"AroundTheBlockSize", a_line(14) + a_line(15) + a_line(16) + a_line(31) + a_line(32),
                  {a_line(14), a_line(15), a_line(16), a_line(31), a_line(32)}},
-        LineCase{"AtTheLimit", a_line(509) + a_line(510) + a_line(511) + std::string(600, 'b'),
+        InStreamLineCase{"AtTheLimit", a_line(509) + a_line(510) + a_line(511) + std::string(600, 'b'),
                  {a_line(509), a_line(510), a_line(511), std::string(600, 'b')}},
-        LineCase{"LastLineOf510WithoutLf", std::string(510, 'c'), {std::string(510, 'c')}}),
-    kaldo_test::case_name<LineCase>);
+        InStreamLineCase{"LastLineOf510WithoutLf", std::string(510, 'c'), {std::string(510, 'c')}}),
+    kaldo_test::case_name<InStreamLineCase>);
 
 TEST(InStream, TakeLineIntoLeavesALongerLineUnread) {
   auto in = InStream::from_bytes(a_line(20) + "x\n");

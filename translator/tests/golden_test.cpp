@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "program_form.h"
 #include "test_support.h"
 
 namespace {
 
 using kaldo_test::RunResult;
 using kaldo_test::TempDir;
+using kaldo_test::bytes_of;
+using kaldo_test::kTrailer;
+using kaldo_test::kTrailerBlock;
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t kBlock = 130;
-constexpr std::size_t kTrailer = 3 * kBlock;
-
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A folder holding the test keyword file and the named fixtures.
 struct Golden {
@@ -55,8 +54,8 @@ void expect_program_file(const Bytes& file, const std::vector<Bytes>& records) {
   EXPECT_EQ(Bytes(file.begin(), file.begin() + expected_records.size()), expected_records);
   Bytes expected_block = trailer_block();
   for (std::size_t n = 0; n < 3; ++n) {
-    auto block = file.begin() + expected_records.size() + n * kBlock;
-    Bytes got(block, block + kBlock);
+    auto block = file.begin() + expected_records.size() + n * kTrailerBlock;
+    Bytes got(block, block + kTrailerBlock);
     std::string time_text(got.begin() + 11, got.begin() + 35);
     static const std::regex kTimeForm(
         "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "

@@ -27,10 +27,11 @@ using kaldo_test::TempDir;
 using kaldo_test::message;
 using kaldo_test::ProgramFile;
 using kaldo_test::read_program;
+using kaldo_test::record;
+using kaldo_test::kPrompt;
 using Bytes = std::vector<unsigned char>;
 using namespace std::string_literals;
 
-constexpr const char* kPrompt = "Errori - premere un tasto per proseguire\n";
 constexpr const char* kIrregularEnd = "Raggiunta la fine del file sorgente in modo irregolare\n";
 
 // Codes of the shipped keyword file.
@@ -47,14 +48,6 @@ std::string repeat(const std::string& s, int n) {
 }
 
 std::string numbered(const std::string& prefix, int i) { return prefix + std::to_string(i); }
-
-Bytes record(uint16_t line, const Bytes& tokens) {
-  Bytes r{static_cast<unsigned char>(tokens.size() + 4), static_cast<unsigned char>(line & 0xFF),
-          static_cast<unsigned char>(line >> 8)};
-  r.insert(r.end(), tokens.begin(), tokens.end());
-  r.push_back('\r');
-  return r;
-}
 
 struct HostileCase {
   const char* name;

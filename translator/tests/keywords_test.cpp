@@ -231,14 +231,14 @@ TEST(KeywordFile, NameIsLookedUpIgnoringCase) {
 
 // --- lookup --------------------------------------------------------------
 
-struct LookupCase {
+struct KeywordLookupCase {
   const char* token;
   int index;
 };
 
-std::ostream& operator<<(std::ostream& os, const LookupCase& c) { return os << '"' << c.token << '"'; }
+std::ostream& operator<<(std::ostream& os, const KeywordLookupCase& c) { return os << '"' << c.token << '"'; }
 
-class KeywordLookup : public ::testing::TestWithParam<LookupCase> {};
+class KeywordLookup : public ::testing::TestWithParam<KeywordLookupCase> {};
 
 TEST_P(KeywordLookup, FindsTheFirstEntryIgnoringCase) {
   Loaded l;
@@ -248,12 +248,12 @@ TEST_P(KeywordLookup, FindsTheFirstEntryIgnoringCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, KeywordLookup,
-                         ::testing::Values(LookupCase{"PRINT", 1}, LookupCase{"Print", 1},
-                                           LookupCase{"goto", 2}, LookupCase{"GoSuB", 4},
-                                           LookupCase{"GO", 0},        // no prefix match
-                                           LookupCase{"GOSUBX", 0},
-                                           LookupCase{"", 0}),
-                         [](const ::testing::TestParamInfo<LookupCase>& info) {
+                         ::testing::Values(KeywordLookupCase{"PRINT", 1}, KeywordLookupCase{"Print", 1},
+                                           KeywordLookupCase{"goto", 2}, KeywordLookupCase{"GoSuB", 4},
+                                           KeywordLookupCase{"GO", 0},        // no prefix match
+                                           KeywordLookupCase{"GOSUBX", 0},
+                                           KeywordLookupCase{"", 0}),
+                         [](const ::testing::TestParamInfo<KeywordLookupCase>& info) {
                            return kaldo_test::spelled(info.param.token);
                          });
 

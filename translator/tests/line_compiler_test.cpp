@@ -9,17 +9,19 @@
 #include "diagnostics.h"
 #include "expected_messages.h"
 #include "lexer.h"
+#include "program_form.h"
 #include "state.h"
 #include "test_support.h"
 
 namespace {
 
+using kaldo_test::bytes_of;
 using kaldo_test::FakeConsole;
+using kaldo_test::record;
 using kaldo_test::ScopedCwd;
 using kaldo_test::TempDir;
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Splits a program file into its records (length byte first).
 std::vector<Bytes> records_of(const std::string& file) {
@@ -32,15 +34,6 @@ std::vector<Bytes> records_of(const std::string& file) {
     i += n;
   }
   return out;
-}
-
-// The record of one line: length, line number low byte first, tokens, CR.
-Bytes record(uint16_t line, const Bytes& tokens) {
-  Bytes r{static_cast<unsigned char>(tokens.size() + 4), static_cast<unsigned char>(line & 0xFF),
-          static_cast<unsigned char>(line >> 8)};
-  r.insert(r.end(), tokens.begin(), tokens.end());
-  r.push_back(0x0D);
-  return r;
 }
 
 // Pass 2 over a source text, with a small keyword table and symbol table

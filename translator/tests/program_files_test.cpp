@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "case_names.h"
+#include "program_form.h"
 #include "state.h"
 #include "test_support.h"
 
 namespace {
 
+using kaldo_test::bytes_of;
 using kaldo_test::FakeConsole;
 using kaldo_test::TempDir;
 using Bytes = std::vector<unsigned char>;
 
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A state record whose program files are real files in a fresh folder.
 struct Writer {

@@ -17,6 +17,23 @@ namespace kaldo_test {
 inline constexpr uint16_t kFirstPageLine = 10;
 inline constexpr uint16_t kSecondPageLine = 18000;
 
+// The trailer after the records: three equal blocks.
+inline constexpr std::size_t kTrailerBlock = 130;
+inline constexpr std::size_t kTrailer = 3 * kTrailerBlock;
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The record of one line: length, line number low byte first, tokens, CR.
+inline Bytes record(uint16_t line, const Bytes& tokens) {
+  Bytes r{static_cast<unsigned char>(tokens.size() + 4), static_cast<unsigned char>(line & 0xFF),
+          static_cast<unsigned char>(line >> 8)};
+  r.insert(r.end(), tokens.begin(), tokens.end());
+  r.push_back('\r');
+  return r;
+}
+
 struct ProgramFile {
   std::vector<std::vector<unsigned char>> records;
   bool trailer = false;
@@ -26,7 +43,6 @@ struct ProgramFile {
 // Splits a program file into records and checks their form, their
 // numbering and the trailer.
 inline ProgramFile read_program(std::string_view bytes, uint16_t first_line) {
-  constexpr std::size_t kBlock = 130;
   ProgramFile f;
   auto fault = [&f](std::size_t at, const std::string& what) {
     f.faults.push_back("offset " + std::to_string(at) + ": " + what);
@@ -53,12 +69,13 @@ inline ProgramFile read_program(std::string_view bytes, uint16_t first_line) {
   const std::string_view rest = bytes.substr(pos);
   if (rest.empty()) return f;
   f.trailer = true;
-  if (rest.size() != 3 * kBlock) {
+  if (rest.size() != kTrailer) {
     fault(pos, "trailer of " + std::to_string(rest.size()) + " bytes");
     return f;
   }
   for (std::size_t n = 1; n < 3; ++n)
-    if (rest.substr(n * kBlock, kBlock) != rest.substr(0, kBlock)) fault(pos + n * kBlock, "trailer blocks differ");
+    if (rest.substr(n * kTrailerBlock, kTrailerBlock) != rest.substr(0, kTrailerBlock))
+      fault(pos + n * kTrailerBlock, "trailer blocks differ");
   if (rest.substr(0, 11) != "\x01" + std::string(10, '\xFF')) fault(pos, "trailer does not open with 01 and ten FF");
   if (rest.substr(35, 2) != std::string_view("\n\0", 2)) fault(pos + 35, "time text not closed by LF NUL");
   if (rest.substr(37, 50) != std::string(50, '\xFF')) fault(pos + 37, "trailer lacks its fifty FF");

@@ -20,6 +20,7 @@ namespace {
 
 using kaldo_test::FakeConsole;
 using kaldo_test::read_file;
+using kaldo_test::entries;
 using kaldo_test::RunResult;
 using kaldo_test::ScopedCwd;
 using kaldo_test::TempDir;
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A program that uses an included file, a keyword and both pages (its
 // first line is passed over in pass 2).
-const std::string kProgram =
+const std::string kIncludingProgram =
     "#CODE\n#CODE\nPRINT 1\n#INCLUDE \"PART.TMC\"\n#PAGE\nPRINT 2\n#END\n";
 const std::string kPart = "CLS\n#ENDINCLUDE\n";
 const char* const kOutputs[] = {"PROG.TMA", "PROG.TMX", "PROG.SYM", "PROG.TXT"};
@@ -38,7 +39,7 @@ fs::path shipped_keywords() { return fs::path(KALDO_SOURCE_DIR) / "examples" / "
 // Puts the program, its included file and the keyword file into folder.
 void add_program(const fs::path& folder) {
   fs::create_directories(folder);
-  write_file(folder / "PROG.TME", kProgram);
+  write_file(folder / "PROG.TME", kIncludingProgram);
   write_file(folder / "PART.TMC", kPart);
   fs::copy_file(shipped_keywords(), folder / "KALDO.OVL");
 }
@@ -68,18 +69,14 @@ class ScopedEnv {
 };
 
 int clock_reads = 0;
-std::time_t fixed_clock() {
+std::time_t fixed_clock_counting_reads() {
   ++clock_reads;
   return 826016861;  // Tue Mar 05 09:07:41 1996 UTC
 }
 
 // A whole run in-process in cwd, with the fixed clock.
 RunResult run_in(const fs::path& cwd, const std::vector<std::string>& args) {
-  return kaldo_test::run_kaldo_in(cwd, args, fixed_clock);
-}
-
-std::size_t entries(const fs::path& folder) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+  return kaldo_test::run_kaldo_in(cwd, args, fixed_clock_counting_reads);
 }
 
 // ---- A source in another folder ----------------------------------------
@@ -133,19 +130,19 @@ TEST(SourceFolder, MissingSourceIsNamedOnStandardError) {
 // A keyword file without keywords: PRINT and CLS are then undeclared.
 const char* const kNoKeywords = "; nothing\n";
 
-struct LookupCase {
+struct KeywordFileCase {
   const char* name;
   bool cwd_file, source_folder_file, env_file;
   const char* env;  // KALDO_OVL: "" unset, "found" the file elsewhere, "missing"
   int errors;       // after the run
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeywordFileCase& c, std::ostream* os) { *os << c.name; }
 
-class KeywordFilePlaces : public ::testing::TestWithParam<LookupCase> {};
+class KeywordFilePlaces : public ::testing::TestWithParam<KeywordFileCase> {};
 
 TEST_P(KeywordFilePlaces, FindsTheFileTheUserMeans) {
-  const LookupCase& c = GetParam();
+  const KeywordFileCase& c = GetParam();
   TempDir dir;
   add_program(dir.path / "src");
   fs::remove(dir.path / "src" / "KALDO.OVL");
@@ -170,14 +167,14 @@ TEST_P(KeywordFilePlaces, FindsTheFileTheUserMeans) {
 INSTANTIATE_TEST_SUITE_P(
     Places, KeywordFilePlaces,
     ::testing::Values(
-        LookupCase{"InTheSourceFolder", false, true, false, "", 0},
+        KeywordFileCase{"InTheSourceFolder", false, true, false, "", 0},
         // The current folder is not the source's: its file (a table without
         // keywords) is not looked at; the copy beside the program is used.
-        LookupCase{"NotInTheCurrentFolder", true, false, false, "", 0},
-        LookupCase{"NamedByTheEnvironment", false, false, true, "found", 0},
-        LookupCase{"EnvironmentWinsOverTheSourceFolder", false, true, true, "found", 0},
+        KeywordFileCase{"NotInTheCurrentFolder", true, false, false, "", 0},
+        KeywordFileCase{"NamedByTheEnvironment", false, false, true, "found", 0},
+        KeywordFileCase{"EnvironmentWinsOverTheSourceFolder", false, true, true, "found", 0},
         // Error 7 and the three keywords undeclared; no fall-back to src/KALDO.OVL.
-        LookupCase{"EnvironmentNamingAMissingFileIsError7", false, true, true, "missing", 4}),
+        KeywordFileCase{"EnvironmentNamingAMissingFileIsError7", false, true, true, "missing", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeywordFile, EnvironmentFileReplacesTheSourceFolderOne) {

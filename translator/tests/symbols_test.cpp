@@ -171,19 +171,19 @@ TEST(SymbolEntries, The400thDeclarationEndsTheRun) {
 
 // --- lookups ---------------------------------------------------------------
 
-struct LookupCase {
+struct ScopeLookupCase {
   const char* name;
   const char* current;      // ThisProc
   const char* one_shot;     // ProcToSrch with SrchProc 1, or nullptr
   int index;
 };
 
-std::ostream& operator<<(std::ostream& os, const LookupCase& c) {
+std::ostream& operator<<(std::ostream& os, const ScopeLookupCase& c) {
   return os << c.name << " from " << c.current << (c.one_shot ? " via " : "")
             << (c.one_shot ? c.one_shot : "");
 }
 
-class ScopeLookup : public ::testing::TestWithParam<LookupCase> {};
+class ScopeLookup : public ::testing::TestWithParam<ScopeLookupCase> {};
 
 // Entries: 1 X Main, 2 Y Main, 3 X Main (newer), 4 X in P, 5 Z in P, 6 P in P,
 // 7 W in Q.
@@ -200,7 +200,7 @@ void add_scope_entries(Table& tab) {
 TEST_P(ScopeLookup, FindsTheEntryOfTheScopeRules) {
   Table tab;
   add_scope_entries(tab);
-  const LookupCase& c = GetParam();
+  const ScopeLookupCase& c = GetParam();
   if (c.one_shot) {
     tab.t.SrchProc = 1;
     tab.t.ProcToSrch = c.one_shot;
@@ -217,7 +217,7 @@ TEST_P(ScopeLookup, TheNameIndexGivesTheSameEntry) {
     add_scope_entries(tab);
     tab.t.token = "Y";
     ASSERT_EQ(srch_name(tab.t).symbol, 2);  // builds the index
-    const LookupCase& c = GetParam();
+    const ScopeLookupCase& c = GetParam();
     if (c.one_shot) {
       tab.t.SrchProc = 1;
       tab.t.ProcToSrch = c.one_shot;
@@ -232,23 +232,23 @@ TEST_P(ScopeLookup, TheNameIndexGivesTheSameEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scopes, ScopeLookup,
-    ::testing::Values(LookupCase{"X", "Main", nullptr, 3},   // the newer of two
-                      LookupCase{"X", "P", nullptr, 4},      // own scope hides Main
-                      LookupCase{"Y", "P", nullptr, 2},      // then Main
-                      LookupCase{"Z", "Main", nullptr, 0},   // not seen from Main
-                      LookupCase{"P", "Main", nullptr, 0},   // a procedure's own entry
-                      LookupCase{"P", "P", nullptr, 6},
-                      LookupCase{"Z", "Q", nullptr, 0},      // other procedures unseen
-                      LookupCase{"x", "Main", nullptr, 0},   // case-sensitive
-                      LookupCase{"Z", "Main", "P", 5},       // one-shot lookup
-                      LookupCase{"P", "Main", "P", 6},
-                      LookupCase{"Y", "Main", "P", 0},       // a miss from Main: no second search
-                      LookupCase{"Y", "Q", "P", 2},          // a miss elsewhere: then Main
-                      LookupCase{"X", "Q", "P", 4},
-                      LookupCase{"NONE", "P", "Q", 0}),
+    ::testing::Values(ScopeLookupCase{"X", "Main", nullptr, 3},   // the newer of two
+                      ScopeLookupCase{"X", "P", nullptr, 4},      // own scope hides Main
+                      ScopeLookupCase{"Y", "P", nullptr, 2},      // then Main
+                      ScopeLookupCase{"Z", "Main", nullptr, 0},   // not seen from Main
+                      ScopeLookupCase{"P", "Main", nullptr, 0},   // a procedure's own entry
+                      ScopeLookupCase{"P", "P", nullptr, 6},
+                      ScopeLookupCase{"Z", "Q", nullptr, 0},      // other procedures unseen
+                      ScopeLookupCase{"x", "Main", nullptr, 0},   // case-sensitive
+                      ScopeLookupCase{"Z", "Main", "P", 5},       // one-shot lookup
+                      ScopeLookupCase{"P", "Main", "P", 6},
+                      ScopeLookupCase{"Y", "Main", "P", 0},       // a miss from Main: no second search
+                      ScopeLookupCase{"Y", "Q", "P", 2},          // a miss elsewhere: then Main
+                      ScopeLookupCase{"X", "Q", "P", 4},
+                      ScopeLookupCase{"NONE", "P", "Q", 0}),
     // "X_from_Q_via_P"
-    [](const ::testing::TestParamInfo<LookupCase>& info) {
-      const LookupCase& c = info.param;
+    [](const ::testing::TestParamInfo<ScopeLookupCase>& info) {
+      const ScopeLookupCase& c = info.param;
       return std::string(c.name) + "_from_" + c.current + (c.one_shot ? std::string("_via_") + c.one_shot : "");
     });
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -137,6 +138,11 @@ inline RunResult run_kaldo_process(const TempDir& dir, const std::string& args,
   ::close(err_fd);
   ::unlink(err_name);
   return r;
+}
+
+// The number of entries in a folder.
+inline std::size_t entries(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
 // The screen text of a run, from the line after the edition line on.

@@ -143,6 +143,12 @@ void ChildProcess::send_signal(int sig) const {
   if (pid_ > 0 && !status_) kill(pid_, sig);
 }
 
+bool exited_with(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
+
 std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;

@@ -49,6 +49,11 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// Whether STATUS (as from waitpid) is a normal exit with CODE; none (still
+// running) is not.
+bool exited_with(const std::optional<int>& status, int code);
+bool exited_with_zero(const std::optional<int>& status);
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 

@@ -23,6 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
+using test_support::exited_with;
+using test_support::exited_with_zero;
 using test_support::read_file;
 using test_support::clear_track;
 using test_support::expected_good_session;
@@ -72,12 +74,6 @@ struct Session {
   std::string linktest_errors;
   double seconds = 0;
 };
-
-bool exited_with(const std::optional<int>& status, int code) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
-
-bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
 
 // 1 when the screen shows a failed step, else 0.
 int exit_code_for(const std::string& screen) {

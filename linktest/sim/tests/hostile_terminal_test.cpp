@@ -20,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
+using test_support::exited_with;
+using test_support::exited_with_zero;
 using test_support::read_file;
 using Clock = std::chrono::steady_clock;
 
@@ -111,12 +113,6 @@ struct SessionRun {
   std::string sim_log;
   double seconds = 0;
 };
-
-bool exited_with(const std::optional<int>& status, int code) {
-  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
-}
-
-bool exited_with_zero(const std::optional<int>& status) { return exited_with(status, 0); }
 
 SessionRun run_against(std::vector<std::string> sim_args) {
   SessionRun run;
