@@ -60,6 +60,7 @@ class Server {
   void analyse_and_publish(const Document& doc);
   // Drops what the analysis of origin gave, publishing the files it touched.
   void drop_analysis(const std::string& origin);
+  void mark_changed(const std::string& uri);
   // The diagnostics of a file: what every analysis that read it gave.
   void publish(const std::string& uri);
 

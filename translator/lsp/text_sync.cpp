@@ -79,7 +79,7 @@ void Server::did_change(const json& params) {
     doc->edit(begin, end, c.text);
   }
   doc->set_version(version);
-  pending_.insert(doc->uri());
+  mark_changed(doc->uri());
 }
 
 // A closed document's diagnostics are cleared.
@@ -89,6 +89,8 @@ void Server::did_close(const json& params) {
   analyzer_.forget(uri);
   documents_.close(uri);
   drop_analysis(uri);
+  mark_changed(uri);  // the programs that read its buffer read the file now
+  pending_.erase(uri);
   publish(uri);
 }
 
@@ -97,7 +99,15 @@ void Server::did_save(const json& params) {
   if (!doc) return;
   if (params.contains("text"))
     doc->reset(latin1_from_utf8(params["text"].get_ref<const std::string&>(), encoding_));
-  pending_.insert(doc->uri());
+  mark_changed(doc->uri());
+}
+
+// The document is analysed again, and so is every open program whose last
+// analysis read it: an included file's change is that program's change too.
+void Server::mark_changed(const std::string& uri) {
+  pending_.insert(uri);
+  for (const auto& [origin, read] : read_by_)
+    if (origin != uri && read.count(uri) && documents_.find(origin)) pending_.insert(origin);
 }
 
 }  // namespace lsp

@@ -77,6 +77,24 @@ TEST(Includer, TheSameErrorFromTheProgramOpenTooShowsOnce) {
   EXPECT_EQ(errors[0]["range"], range_of(s.x, "Totl"));
 }
 
+// Mending the included file mends what the open program's analysis says of
+// it too: the program is analysed again, and no error of its older run stays.
+TEST(Includer, AChangeOfTheIncludedFileAnalysesTheOpenProgramAgain) {
+  Folder s;
+  s.open("A.TME", s.a);
+  s.analyse();
+  s.errors_of_x_alone();
+  json fix = {{"range", range_of(s.x, "Totl")}, {"text", "Total"}};
+  s.send(json{{"jsonrpc", "2.0"},
+              {"method", "textDocument/didChange"},
+              {"params", {{"textDocument", {{"uri", s.uri("X.TMC")}, {"version", 2}}}, {"contentChanges", {fix}}}}});
+  std::map<std::string, json> published = s.analyse();
+  ASSERT_TRUE(published.count(s.uri("X.TMC")));
+  EXPECT_EQ(published[s.uri("X.TMC")]["diagnostics"], json::array());
+  ASSERT_TRUE(published.count(s.uri("A.TME")));  // A.TME's own analysis ran again
+  EXPECT_EQ(published[s.uri("A.TME")]["diagnostics"], json::array());
+}
+
 TEST(Includer, ANameTheProgramDeclaresIsHoveredAndFoundThere) {
   Folder s;
   s.errors_of_x_alone();
