@@ -12,8 +12,6 @@ namespace lsp {
 
 namespace {
 
-using LineRanges = std::vector<std::pair<std::size_t, std::size_t>>;
-
 bool is_word(char c) { return is_letter(static_cast<unsigned char>(c)) || is_digit(static_cast<unsigned char>(c)); }
 
 // The run's keywords and symbols by name, for the many look-ups of the
@@ -25,8 +23,6 @@ class NameTable {
     for (int i = 1; i < kKeywordTableSize && !t.rw_tab[i].id.empty(); ++i) keywords_.insert(upper_case(t.rw_tab[i].id.view()));
     for (int16_t i = 1; i <= t.usymb_idx; ++i) symbols_[std::string(t.us_tab[i].id.view())].push_back(i);
   }
-  mutable KaldoNames lexer{nullptr};  // for the scans of the skipped lines: no keyword, every word an identifier
-
   bool is_keyword(std::string_view name) const { return keywords_.count(upper_case(name)) != 0; }
   // The scope's own entry of the name, else Main's; the newest of each.
   int16_t resolve(std::string_view name, std::string_view scope) const {
@@ -64,13 +60,13 @@ std::vector<std::size_t> line_starts(const std::string& text) {
 // The names on lines first..last (0-based, inclusive; clamped to the text),
 // resolved in the scope of the #IF that left them out: a #PROC among them
 // opens none, since pass 1 never read it.
-void add_in_lines(Analysis& a, const NameTable& names, std::string_view uri, const std::string& text,
-                  const std::vector<std::size_t>& starts, std::pair<std::size_t, std::size_t> lines,
-                  const std::string& scope) {
+void add_in_lines(Analysis& a, const NameTable& names, KaldoNames& lexer, std::string_view uri,
+                  const std::string& text, const std::vector<std::size_t>& starts,
+                  std::pair<std::size_t, std::size_t> lines, const std::string& scope) {
   if (lines.first >= starts.size()) return;
   std::size_t begin = starts[lines.first];
   std::size_t end = lines.second + 1 < starts.size() ? starts[lines.second + 1] : text.size();
-  for (const SourceLine& line : scan_source(std::string_view(text).substr(begin, end - begin), names.lexer)) {
+  for (const SourceLine& line : scan_source(std::string_view(text).substr(begin, end - begin), lexer)) {
     for (const SourceToken& x : line.tokens) {
       if (x.code != TK_IDENT || names.is_keyword(x.text)) continue;
       int16_t entry = names.resolve(x.text, scope);
@@ -82,22 +78,19 @@ void add_in_lines(Analysis& a, const NameTable& names, std::string_view uri, con
   }
 }
 
-void add_in_file(Analysis& a, const NameTable& names, std::string_view uri, const std::string& text) {
-  const auto& ranges = a.skipped.at(std::string(uri));
-  const auto& scopes = a.skipped_scopes[std::string(uri)];
-  std::vector<std::size_t> starts = line_starts(text);
-  for (std::size_t i = 0; i < ranges.size(); ++i)
-    add_in_lines(a, names, uri, text, starts, ranges[i], i < scopes.size() ? scopes[i] : std::string("Main"));
-}
-
 }  // namespace
 
 void add_skipped_names(Analysis& a) {
   if (!a.state || a.skipped.empty()) return;
   NameTable names(*a.state);
+  KaldoNames lexer(nullptr);  // no keyword: every word an identifier, told apart by names
   for (const auto& [uri, ranges] : a.skipped) {
     auto text = a.texts.find(uri);
-    if (text != a.texts.end() && !ranges.empty()) add_in_file(a, names, uri, text->second);
+    if (text == a.texts.end() || ranges.empty()) continue;
+    const std::vector<std::string>& scopes = a.skipped_scopes[uri];
+    std::vector<std::size_t> starts = line_starts(text->second);
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+      add_in_lines(a, names, lexer, uri, text->second, starts, ranges[i], i < scopes.size() ? scopes[i] : "Main");
   }
 }
 
