@@ -60,7 +60,10 @@ TEST_P(GeneratedProgram, TranslatesWithoutErrorsIntoTheExpectedRecords) {
   EXPECT_EQ(sym.substr(0, sym.find('\n')), std::to_string(p.expected.symbols));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedProgram, ::testing::Values(1, 10, 100),
+const GeneratedProgram::ParamType kSizesGeneratedProgramCases[] = {
+    1, 10, 100
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedProgram, ::testing::ValuesIn(kSizesGeneratedProgramCases),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == 1 ? std::string("Largest")
                                                   : "OneIn" + std::to_string(info.param);

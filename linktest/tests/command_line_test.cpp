@@ -25,21 +25,22 @@ TEST_P(CommandLineTest, ActionDeviceAndError) {
   EXPECT_EQ(line.error, c.error);
 }
 
+const CommandLineTest::ParamType kArgumentsCommandLineTestCases[] = {
+    ArgsCase{"None", {}, Action::run, "", ""},
+    ArgsCase{"Device", {"/dev/ttyUSB0"}, Action::run, "/dev/ttyUSB0", ""},
+    ArgsCase{"DeviceAfterTwoDashes", {"--", "-odd-name"}, Action::run, "-odd-name", ""},
+    ArgsCase{"Help", {"--help"}, Action::help, "", ""},
+    ArgsCase{"ShortHelp", {"-h"}, Action::help, "", ""},
+    ArgsCase{"HelpAfterADevice", {"/dev/ttyUSB0", "--help"}, Action::help, "", ""},
+    ArgsCase{"Version", {"--version"}, Action::version, "", ""},
+    ArgsCase{"UnknownOption", {"--baud=9600"}, Action::usage_error, "",
+             "unknown option --baud=9600"},
+    ArgsCase{"SecondDevice", {"/dev/ttyUSB0", "/dev/ttyUSB1"}, Action::usage_error, "",
+             "more than one device given"},
+    ArgsCase{"EmptyDevice", {""}, Action::usage_error, "", "empty device name"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineTest,
-    ::testing::Values(
-        ArgsCase{"None", {}, Action::run, "", ""},
-        ArgsCase{"Device", {"/dev/ttyUSB0"}, Action::run, "/dev/ttyUSB0", ""},
-        ArgsCase{"DeviceAfterTwoDashes", {"--", "-odd-name"}, Action::run, "-odd-name", ""},
-        ArgsCase{"Help", {"--help"}, Action::help, "", ""},
-        ArgsCase{"ShortHelp", {"-h"}, Action::help, "", ""},
-        ArgsCase{"HelpAfterADevice", {"/dev/ttyUSB0", "--help"}, Action::help, "", ""},
-        ArgsCase{"Version", {"--version"}, Action::version, "", ""},
-        ArgsCase{"UnknownOption", {"--baud=9600"}, Action::usage_error, "",
-                 "unknown option --baud=9600"},
-        ArgsCase{"SecondDevice", {"/dev/ttyUSB0", "/dev/ttyUSB1"}, Action::usage_error, "",
-                 "more than one device given"},
-        ArgsCase{"EmptyDevice", {""}, Action::usage_error, "", "empty device name"}),
+    Arguments, CommandLineTest, ::testing::ValuesIn(kArgumentsCommandLineTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, HelpNamesTheDeviceRuleTheVariablesAndTheExitCodes) {

@@ -113,42 +113,43 @@ auto link_init = [](char* out) { return cmd_link_init(1, 1, out); };
 auto status = [](char* out) { return cmd_status(1, 1, out); };
 const std::string link_ok("\x11" "0");
 
+const CommandCaseTest::ParamType kLinkAndStatusCommandCaseTestCases[] = {
+    Case{"SilentTerminalGets60Z", link_init, {}, -3, Requests(60, "Z")},
+    Case{"AnswerOnTheThirdZ", link_init,
+         {{"Z", {silence, silence, link_ok}}, {"V", {"\x40\x41\x43\x5F"}}}, 0,
+         {"Z", "Z", "Z", "V"}, "00000100001100011111"},
+    Case{"LinkNotReadyIsMinus4WithoutV", link_init, {{"Z", {"\x11" "1"}}}, -4, {"Z"}},
+    Case{"LinkReplyOfOneCharacter", link_init, {{"Z", {"\x11"}}}, -4, {"Z"}},
+    Case{"ZAnsweredWithAckIsNoRetry", link_init, {{"Z", {ack}}}, -3, {"Z"}},
+    Case{"ZAnsweredOtherwise", link_init, {{"Z", {"\x12" "0"}}}, -3, {"Z"}},
+    Case{"VUnanswered", link_init, {{"Z", {link_ok}}}, -3, {"Z", "V"}},
+    // A reply of another shape is the late answer to another request.
+    Case{"VAnsweredWithAck", link_init, {{"Z", {link_ok}}, {"V", {ack}}}, -3, {"Z", "V"}},
+    Case{"Status", status, {{"V", {"\x40\x41\x43\x5F"}}}, 0, {"V"}, "00000100001100011111"},
+    Case{"StatusUnanswered", status, {}, -3, {"V"}},
+    Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, -3, {"V"}},
+    Case{"StatusAnsweredWithTheLinkReply", status, {{"V", {link_ok}}}, -3, {"V"}},
+    // Only bits 0..4 are the status: the others may be anything, an ETX
+    // among the first bytes of a frame included.
+    Case{"StatusCharactersNotOffsetBy0x40", status, {{"V", {"\x03\x41\x42\x1F"}}}, 0, {"V"},
+         "11000100000100011111"},
+    Case{"StatusEndingInAnEtx", status, {{"V", {"\x41\x42\x43\x03"}}}, 0, {"V"},
+         "10000010001100011000"},
+    Case{"StatusCharactersWithBit6Clear", status, {{"V", {"\x40\x41\x03\x5F"}}}, 0, {"V"},
+         "00000100001100011111"},
+    Case{"StatusCharactersUpTo0x7F", status, {{"V", {"\x7F\x60\x40\x41"}}}, 0, {"V"},
+         "11111000000000010000"},
+    Case{"LinkStatusNotOffsetBy0x40", link_init, {{"Z", {link_ok}}, {"V", {"\x03\x41\x42\x1F"}}},
+         0, {"Z", "V"}, "11000100000100011111"},
+    // Not four characters: the late reply to another request.
+    Case{"StatusAnsweredWithAVolume", status, {{"V", {"54321"}}}, -3, {"V"}},
+    Case{"StatusOfFiveCharacters", status, {{"V", {"\x40\x41\x43\x5F\x40"}}}, -3, {"V"}},
+    Case{"LinkStatusAnsweredWithAVolume", link_init, {{"Z", {link_ok}}, {"V", {"54321"}}}, -3,
+         {"Z", "V"}},
+    Case{"StatusAnsweredWithAPumpStatus", status, {{"V", {"("}}}, -3, {"V"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    LinkAndStatus, CommandCaseTest,
-    ::testing::Values(
-        Case{"SilentTerminalGets60Z", link_init, {}, -3, Requests(60, "Z")},
-        Case{"AnswerOnTheThirdZ", link_init,
-             {{"Z", {silence, silence, link_ok}}, {"V", {"\x40\x41\x43\x5F"}}}, 0,
-             {"Z", "Z", "Z", "V"}, "00000100001100011111"},
-        Case{"LinkNotReadyIsMinus4WithoutV", link_init, {{"Z", {"\x11" "1"}}}, -4, {"Z"}},
-        Case{"LinkReplyOfOneCharacter", link_init, {{"Z", {"\x11"}}}, -4, {"Z"}},
-        Case{"ZAnsweredWithAckIsNoRetry", link_init, {{"Z", {ack}}}, -3, {"Z"}},
-        Case{"ZAnsweredOtherwise", link_init, {{"Z", {"\x12" "0"}}}, -3, {"Z"}},
-        Case{"VUnanswered", link_init, {{"Z", {link_ok}}}, -3, {"Z", "V"}},
-        // A reply of another shape is the late answer to another request.
-        Case{"VAnsweredWithAck", link_init, {{"Z", {link_ok}}, {"V", {ack}}}, -3, {"Z", "V"}},
-        Case{"Status", status, {{"V", {"\x40\x41\x43\x5F"}}}, 0, {"V"}, "00000100001100011111"},
-        Case{"StatusUnanswered", status, {}, -3, {"V"}},
-        Case{"StatusReplyShort", status, {{"V", {"\x5F\x41"}}}, -3, {"V"}},
-        Case{"StatusAnsweredWithTheLinkReply", status, {{"V", {link_ok}}}, -3, {"V"}},
-        // Only bits 0..4 are the status: the others may be anything, an ETX
-        // among the first bytes of a frame included.
-        Case{"StatusCharactersNotOffsetBy0x40", status, {{"V", {"\x03\x41\x42\x1F"}}}, 0, {"V"},
-             "11000100000100011111"},
-        Case{"StatusEndingInAnEtx", status, {{"V", {"\x41\x42\x43\x03"}}}, 0, {"V"},
-             "10000010001100011000"},
-        Case{"StatusCharactersWithBit6Clear", status, {{"V", {"\x40\x41\x03\x5F"}}}, 0, {"V"},
-             "00000100001100011111"},
-        Case{"StatusCharactersUpTo0x7F", status, {{"V", {"\x7F\x60\x40\x41"}}}, 0, {"V"},
-             "11111000000000010000"},
-        Case{"LinkStatusNotOffsetBy0x40", link_init, {{"Z", {link_ok}}, {"V", {"\x03\x41\x42\x1F"}}},
-             0, {"Z", "V"}, "11000100000100011111"},
-        // Not four characters: the late reply to another request.
-        Case{"StatusAnsweredWithAVolume", status, {{"V", {"54321"}}}, -3, {"V"}},
-        Case{"StatusOfFiveCharacters", status, {{"V", {"\x40\x41\x43\x5F\x40"}}}, -3, {"V"}},
-        Case{"LinkStatusAnsweredWithAVolume", link_init, {{"Z", {link_ok}}, {"V", {"54321"}}}, -3,
-             {"Z", "V"}},
-        Case{"StatusAnsweredWithAPumpStatus", status, {{"V", {"("}}}, -3, {"V"}}),
+    LinkAndStatus, CommandCaseTest, ::testing::ValuesIn(kLinkAndStatusCommandCaseTestCases),
     name_of);
 
 auto reset = [](char*) { return cmd_reset(1, 1); };
@@ -162,30 +163,31 @@ auto set_clock = [](const char* given) {
 auto upper = [](const char* shown) { return [shown](char*) { return cmd_display_upper(1, 1, shown); }; };
 auto lower = [](const char* shown) { return [shown](char*) { return cmd_display_lower(1, 1, shown); }; };
 
+const CommandCaseTest::ParamType kResetClockDisplaysCommandCaseTestCases[] = {
+    Case{"ResetToSilentTerminal", reset, {}, 0, {"T"}},
+    Case{"ResetAcknowledged", reset, {{"T", {ack}}}, 0, {"T"}},
+    Case{"Clock", set_clock("0112310193"), {{"X0112310193", {ack}}, {"Y", {ack}}}, 0,
+         {"X0112310193", "Y"}},
+    Case{"ClockXNotAcknowledged", set_clock("0112310193"), {{"X0112310193", {"?"}}}, -3,
+         {"X0112310193"}},
+    Case{"ClockYUnanswered", set_clock("0112310193"), {{"X0112310193", {ack}}}, -3,
+         {"X0112310193", "Y"}},
+    // 'X' and 11 characters reach the limit of 12: no frame is completed.
+    Case{"ClockOf11Characters", set_clock("01123101930"), {}, -3, {}},
+    Case{"ClockLongerIsCutTo11", set_clock("0112310193012345"), {}, -3, {}},
+    Case{"Upper19Characters", upper("Fine  pompa 300 sec"), {{"PFine  pompa 300 sec", {ack}}}, 0,
+         {"PFine  pompa 300 sec"}},
+    Case{"Upper20Characters", upper("* Display superiore*"), {{"P* Display superiore*", {ack}}},
+         0, {"P* Display superiore*"}},
+    Case{"UpperLongerIsCutTo20", upper("12345678901234567890abc"),
+         {{"P12345678901234567890", {ack}}}, 0, {"P12345678901234567890"}},
+    Case{"UpperNotAcknowledged", upper("x"), {{"Px", {"\x15"}}}, -3, {"Px"}},
+    Case{"Lower", lower("*Display inferiore *"), {{"Q*Display inferiore *", {ack}}}, 0,
+         {"Q*Display inferiore *"}},
+    Case{"LowerUnanswered", lower("OK"), {}, -3, {"QOK"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    ResetClockDisplays, CommandCaseTest,
-    ::testing::Values(
-        Case{"ResetToSilentTerminal", reset, {}, 0, {"T"}},
-        Case{"ResetAcknowledged", reset, {{"T", {ack}}}, 0, {"T"}},
-        Case{"Clock", set_clock("0112310193"), {{"X0112310193", {ack}}, {"Y", {ack}}}, 0,
-             {"X0112310193", "Y"}},
-        Case{"ClockXNotAcknowledged", set_clock("0112310193"), {{"X0112310193", {"?"}}}, -3,
-             {"X0112310193"}},
-        Case{"ClockYUnanswered", set_clock("0112310193"), {{"X0112310193", {ack}}}, -3,
-             {"X0112310193", "Y"}},
-        // 'X' and 11 characters reach the limit of 12: no frame is completed.
-        Case{"ClockOf11Characters", set_clock("01123101930"), {}, -3, {}},
-        Case{"ClockLongerIsCutTo11", set_clock("0112310193012345"), {}, -3, {}},
-        Case{"Upper19Characters", upper("Fine  pompa 300 sec"), {{"PFine  pompa 300 sec", {ack}}}, 0,
-             {"PFine  pompa 300 sec"}},
-        Case{"Upper20Characters", upper("* Display superiore*"), {{"P* Display superiore*", {ack}}},
-             0, {"P* Display superiore*"}},
-        Case{"UpperLongerIsCutTo20", upper("12345678901234567890abc"),
-             {{"P12345678901234567890", {ack}}}, 0, {"P12345678901234567890"}},
-        Case{"UpperNotAcknowledged", upper("x"), {{"Px", {"\x15"}}}, -3, {"Px"}},
-        Case{"Lower", lower("*Display inferiore *"), {{"Q*Display inferiore *", {ack}}}, 0,
-             {"Q*Display inferiore *"}},
-        Case{"LowerUnanswered", lower("OK"), {}, -3, {"QOK"}}),
+    ResetClockDisplays, CommandCaseTest, ::testing::ValuesIn(kResetClockDisplaysCommandCaseTestCases),
     name_of);
 
 // A request answered with a reply it cannot have (the late answer to an
@@ -242,19 +244,20 @@ auto run_clock = [] {
   return cmd_set_clock(1, 1, clock_text);
 };
 
+const OutOfStepReply::ParamType kAckRequiredOutOfStepReplyCases[] = {
+    OutOfStepCase{"UpperDisplay", [] { return cmd_display_upper(1, 1, "x"); }, {}, "Px", "54321"},
+    OutOfStepCase{"LowerDisplay", [] { return cmd_display_lower(1, 1, "x"); }, {}, "Qx",
+                  "\x40\x41\x43\x5F"},
+    OutOfStepCase{"ClockFirstRequest", run_clock, clock_acked, "X0112310193", "\x11" "0"},
+    OutOfStepCase{"ClockSecondRequest", run_clock, clock_acked, "Y", "("},
+    OutOfStepCase{"StatusGivenAVolume", [] {
+                    static char bits[21];
+                    return cmd_status(1, 1, bits);
+                  }, {}, "V",
+                  "54321"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    AckRequired, OutOfStepReply,
-    ::testing::Values(
-        OutOfStepCase{"UpperDisplay", [] { return cmd_display_upper(1, 1, "x"); }, {}, "Px", "54321"},
-        OutOfStepCase{"LowerDisplay", [] { return cmd_display_lower(1, 1, "x"); }, {}, "Qx",
-                      "\x40\x41\x43\x5F"},
-        OutOfStepCase{"ClockFirstRequest", run_clock, clock_acked, "X0112310193", "\x11" "0"},
-        OutOfStepCase{"ClockSecondRequest", run_clock, clock_acked, "Y", "("},
-        OutOfStepCase{"StatusGivenAVolume", [] {
-                        static char bits[21];
-                        return cmd_status(1, 1, bits);
-                      }, {}, "V",
-                      "54321"}),
+    AckRequired, OutOfStepReply, ::testing::ValuesIn(kAckRequiredOutOfStepReplyCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 auto card = [](char* out) { return cmd_read_card(1, 1, 2, out); };
@@ -263,28 +266,29 @@ auto keys = [](std::int16_t length) {
 };
 const std::string track_40 = "4999123456789012=25121010000000000000XYZ";
 
+const CommandCaseTest::ParamType kCardAndKeyboardCommandCaseTestCases[] = {
+    Case{"CardAfterTwoPolls", card,
+         {{"SA", {ack}}, {"SB", {ack, ack, "123=45"}}, {"SH", {ack}}}, 0,
+         {"SA", "SB", "SB", "SB", "SH"}, "123=45"},
+    Case{"TrackCutTo37", card, {{"SA", {ack}}, {"SB", {track_40}}, {"SH", {ack}}}, 0,
+         {"SA", "SB", "SH"}, "4999123456789012=25121010000000000000"},
+    Case{"CardStartNotAcknowledged", card, {{"SA", {"N"}}}, -3, {"SA"}},
+    Case{"CardPollUnanswered", card, {{"SA", {ack}}}, -3, {"SA", "SB"}},
+    // The track data is stored even though the end request fails.
+    Case{"CardEndUnanswered", card, {{"SA", {ack}}, {"SB", {"77"}}}, -3, {"SA", "SB", "SH"},
+         "77"},
+    Case{"KeysAfterOnePoll", keys(7),
+         {{"RA7", {ack}}, {"RD", {ack, "123456789"}}, {"RI", {ack}}}, 0,
+         {"RA7", "RD", "RD", "RI"}, "1234567"},
+    Case{"KeysLengthOne", keys(1), {{"RA1", {ack}}, {"RD", {"9"}}, {"RI", {ack}}}, 0,
+         {"RA1", "RD", "RI"}, "9"},
+    Case{"KeysEndNotAcknowledged", keys(9), {{"RA9", {ack}}, {"RD", {"12"}}, {"RI", {"x"}}},
+         -3, {"RA9", "RD", "RI"}, "12"},
+    Case{"KeysStartUnanswered", keys(7), {}, -3, {"RA7"}},
+    Case{"KeysPollUnanswered", keys(7), {{"RA7", {ack}}}, -3, {"RA7", "RD"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    CardAndKeyboard, CommandCaseTest,
-    ::testing::Values(
-        Case{"CardAfterTwoPolls", card,
-             {{"SA", {ack}}, {"SB", {ack, ack, "123=45"}}, {"SH", {ack}}}, 0,
-             {"SA", "SB", "SB", "SB", "SH"}, "123=45"},
-        Case{"TrackCutTo37", card, {{"SA", {ack}}, {"SB", {track_40}}, {"SH", {ack}}}, 0,
-             {"SA", "SB", "SH"}, "4999123456789012=25121010000000000000"},
-        Case{"CardStartNotAcknowledged", card, {{"SA", {"N"}}}, -3, {"SA"}},
-        Case{"CardPollUnanswered", card, {{"SA", {ack}}}, -3, {"SA", "SB"}},
-        // The track data is stored even though the end request fails.
-        Case{"CardEndUnanswered", card, {{"SA", {ack}}, {"SB", {"77"}}}, -3, {"SA", "SB", "SH"},
-             "77"},
-        Case{"KeysAfterOnePoll", keys(7),
-             {{"RA7", {ack}}, {"RD", {ack, "123456789"}}, {"RI", {ack}}}, 0,
-             {"RA7", "RD", "RD", "RI"}, "1234567"},
-        Case{"KeysLengthOne", keys(1), {{"RA1", {ack}}, {"RD", {"9"}}, {"RI", {ack}}}, 0,
-             {"RA1", "RD", "RI"}, "9"},
-        Case{"KeysEndNotAcknowledged", keys(9), {{"RA9", {ack}}, {"RD", {"12"}}, {"RI", {"x"}}},
-             -3, {"RA9", "RD", "RI"}, "12"},
-        Case{"KeysStartUnanswered", keys(7), {}, -3, {"RA7"}},
-        Case{"KeysPollUnanswered", keys(7), {{"RA7", {ack}}}, -3, {"RA7", "RD"}}),
+    CardAndKeyboard, CommandCaseTest, ::testing::ValuesIn(kCardAndKeyboardCommandCaseTestCases),
     name_of);
 
 auto enable = [](std::int16_t pump) { return [pump](char*) { return cmd_pump_enable(1, 1, pump, 2); }; };
@@ -294,48 +298,50 @@ Case pump_status_case(const char* name, const std::string& status, std::int16_t 
 const Script pump_goes_on = {{"!C", {"(", "(", ")"}}, {"!M0001", {ack}}, {"!E", {ack}},
                              {"!A0001", {ack}}};
 
+const CommandCaseTest::ParamType kPumpEnableCommandCaseTestCases[] = {
+    Case{"ReadyPumpStarts", enable(1), pump_goes_on, 0,
+         {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
+    Case{"CloseParenthesisGoesOnToo", enable(2),
+         {{"\"C", {")"}}, {"\"M0001", {ack}}, {"\"E", {ack}}, {"\"A0001", {ack}}}, 0,
+         {"\"C", "\"M0001", "\"E", "\"C", "\"A0001"}},
+    Case{"AckWhilePollingMeansNotYet", enable(1),
+         {{"!C", {"(", ack, ")"}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!A0001", {ack}}}, 0,
+         {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
+    pump_status_case("Eight", "8", -7), pump_status_case("Zero", "0", -6),
+    pump_status_case("Blank", " ", -5), pump_status_case("Comma", ",", -7),
+    pump_status_case("Star", "*", -8), pump_status_case("Ack", ack, -3),
+    Case{"StatusUnanswered", enable(1), {}, -3, {"!C"}},
+    Case{"MNotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {"?"}}}, -3,
+         {"!C", "!M0001"}},
+    Case{"ENotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {ack}}}, -3,
+         {"!C", "!M0001", "!E"}},
+    Case{"PollUnanswered", enable(1), {{"!C", {"(", silence}}, {"!M0001", {ack}}, {"!E", {ack}}},
+         -3, {"!C", "!M0001", "!E", "!C"}},
+    Case{"ANotAcknowledged", enable(1), {{"!C", {"(", ")"}}, {"!M0001", {ack}}, {"!E", {ack}}},
+         -3, {"!C", "!M0001", "!E", "!C", "!A0001"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    PumpEnable, CommandCaseTest,
-    ::testing::Values(
-        Case{"ReadyPumpStarts", enable(1), pump_goes_on, 0,
-             {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
-        Case{"CloseParenthesisGoesOnToo", enable(2),
-             {{"\"C", {")"}}, {"\"M0001", {ack}}, {"\"E", {ack}}, {"\"A0001", {ack}}}, 0,
-             {"\"C", "\"M0001", "\"E", "\"C", "\"A0001"}},
-        Case{"AckWhilePollingMeansNotYet", enable(1),
-             {{"!C", {"(", ack, ")"}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!A0001", {ack}}}, 0,
-             {"!C", "!M0001", "!E", "!C", "!C", "!A0001"}},
-        pump_status_case("Eight", "8", -7), pump_status_case("Zero", "0", -6),
-        pump_status_case("Blank", " ", -5), pump_status_case("Comma", ",", -7),
-        pump_status_case("Star", "*", -8), pump_status_case("Ack", ack, -3),
-        Case{"StatusUnanswered", enable(1), {}, -3, {"!C"}},
-        Case{"MNotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {"?"}}}, -3,
-             {"!C", "!M0001"}},
-        Case{"ENotAcknowledged", enable(1), {{"!C", {"("}}, {"!M0001", {ack}}}, -3,
-             {"!C", "!M0001", "!E"}},
-        Case{"PollUnanswered", enable(1), {{"!C", {"(", silence}}, {"!M0001", {ack}}, {"!E", {ack}}},
-             -3, {"!C", "!M0001", "!E", "!C"}},
-        Case{"ANotAcknowledged", enable(1), {{"!C", {"(", ")"}}, {"!M0001", {ack}}, {"!E", {ack}}},
-             -3, {"!C", "!M0001", "!E", "!C", "!A0001"}}),
+    PumpEnable, CommandCaseTest, ::testing::ValuesIn(kPumpEnableCommandCaseTestCases),
     name_of);
 
 auto delivery = [](std::int16_t pump) {
   return [pump](char* out) { return cmd_delivery_end(1, 1, pump, 2, out); };
 };
 
+const CommandCaseTest::ParamType kDeliveryEndCommandCaseTestCases[] = {
+    Case{"VolumeDigitsReversed", delivery(1), {{"!D", {ack, ack, "54321"}}, {"!I", {ack}}}, 0,
+         {"!D", "!D", "!D", "!I"}, "12345"},
+    Case{"OnlyFiveDigitsAreRead", delivery(2), {{"\"D", {"0520099"}}, {"\"I", {ack}}}, 0,
+         {"\"D", "\"I"}, "00250"},
+    // Not five digits: the late answer to another request; 'I' is not sent.
+    Case{"ShortVolumeReplyFails", delivery(1), {{"!D", {"543"}}, {"!I", {ack}}}, -3, {"!D"}},
+    Case{"PumpStatusForAVolumeFails", delivery(1), {{"!D", {"0000("}}, {"!I", {ack}}}, -3,
+         {"!D"}},
+    Case{"PollUnanswered", delivery(1), {}, -3, {"!D"}},
+    Case{"EndNotAcknowledged", delivery(1), {{"!D", {"54321"}}}, -3, {"!D", "!I"}, "12345"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    DeliveryEnd, CommandCaseTest,
-    ::testing::Values(
-        Case{"VolumeDigitsReversed", delivery(1), {{"!D", {ack, ack, "54321"}}, {"!I", {ack}}}, 0,
-             {"!D", "!D", "!D", "!I"}, "12345"},
-        Case{"OnlyFiveDigitsAreRead", delivery(2), {{"\"D", {"0520099"}}, {"\"I", {ack}}}, 0,
-             {"\"D", "\"I"}, "00250"},
-        // Not five digits: the late answer to another request; 'I' is not sent.
-        Case{"ShortVolumeReplyFails", delivery(1), {{"!D", {"543"}}, {"!I", {ack}}}, -3, {"!D"}},
-        Case{"PumpStatusForAVolumeFails", delivery(1), {{"!D", {"0000("}}, {"!I", {ack}}}, -3,
-             {"!D"}},
-        Case{"PollUnanswered", delivery(1), {}, -3, {"!D"}},
-        Case{"EndNotAcknowledged", delivery(1), {{"!D", {"54321"}}}, -3, {"!D", "!I"}, "12345"}),
+    DeliveryEnd, CommandCaseTest, ::testing::ValuesIn(kDeliveryEndCommandCaseTestCases),
     name_of);
 
 // Polling deadlines, on a clock that moves 1 ms per status poll.
@@ -380,18 +386,19 @@ TEST_P(PollingDeadline, PollsUntilTheDeadlineThenWindsUp) {
   }
 }
 
+const PollingDeadline::ParamType kTimeOutsPollingDeadlineCases[] = {
+    DeadlineCase{"CardSendsNothingMore", [](char* out) { return cmd_read_card(1, 1, 2, out); },
+                 {{"SA", {ack}}, {"SB", {ack}}}, -4, {"SA"}, "SB", {}, true},
+    DeadlineCase{"KeyboardSendsRI", [](char* out) { return cmd_read_keys(1, 1, 2, 7, out); },
+                 {{"RA7", {ack}}, {"RD", {ack}}, {"RI", {ack}}}, -4, {"RA7"}, "RD", {"RI"}, false},
+    DeadlineCase{"PumpSendsL", [](char*) { return cmd_pump_enable(1, 1, 1, 2); },
+                 {{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!L", {ack}}}, -4,
+                 {"!C", "!M0001", "!E"}, "!C", {"!L"}, false},
+    DeadlineCase{"DeliverySendsNothingMore", [](char* out) { return cmd_delivery_end(1, 1, 1, 2, out); },
+                 {{"!D", {ack}}}, -4, {}, "!D", {}, true}
+};
 INSTANTIATE_TEST_SUITE_P(
-    TimeOuts, PollingDeadline,
-    ::testing::Values(
-        DeadlineCase{"CardSendsNothingMore", [](char* out) { return cmd_read_card(1, 1, 2, out); },
-                     {{"SA", {ack}}, {"SB", {ack}}}, -4, {"SA"}, "SB", {}, true},
-        DeadlineCase{"KeyboardSendsRI", [](char* out) { return cmd_read_keys(1, 1, 2, 7, out); },
-                     {{"RA7", {ack}}, {"RD", {ack}}, {"RI", {ack}}}, -4, {"RA7"}, "RD", {"RI"}, false},
-        DeadlineCase{"PumpSendsL", [](char*) { return cmd_pump_enable(1, 1, 1, 2); },
-                     {{"!C", {"("}}, {"!M0001", {ack}}, {"!E", {ack}}, {"!L", {ack}}}, -4,
-                     {"!C", "!M0001", "!E"}, "!C", {"!L"}, false},
-        DeadlineCase{"DeliverySendsNothingMore", [](char* out) { return cmd_delivery_end(1, 1, 1, 2, out); },
-                     {{"!D", {ack}}}, -4, {}, "!D", {}, true}),
+    TimeOuts, PollingDeadline, ::testing::ValuesIn(kTimeOutsPollingDeadlineCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeadlineTest, KeyboardTimeOutRIOtherwiseAnsweredIsMinus3) {
@@ -443,12 +450,14 @@ TEST_P(StatusBitsTest, FiveBitsPerCharacterFromBit0) {
   EXPECT_STREQ(out, GetParam().bits);
 }
 
+const StatusBitsTest::ParamType kBitsStatusBitsTestCases[] = {
+    BitsCase{"\x40\x41\x43\x5F", "00000" "10000" "11000" "11111"},
+    BitsCase{"\x7F\x60\x35\x2A\x7F", "11111" "00000" "10101" "01010"},
+    BitsCase{"\x5F", "11111" "00000" "00000" "00000"},
+    BitsCase{"", "00000" "00000" "00000" "00000"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Bits, StatusBitsTest,
-    ::testing::Values(BitsCase{"\x40\x41\x43\x5F", "00000" "10000" "11000" "11111"},
-                      BitsCase{"\x7F\x60\x35\x2A\x7F", "11111" "00000" "10101" "01010"},
-                      BitsCase{"\x5F", "11111" "00000" "00000" "00000"},
-                      BitsCase{"", "00000" "00000" "00000" "00000"}),
+    Bits, StatusBitsTest, ::testing::ValuesIn(kBitsStatusBitsTestCases),
     [](const auto& info) { return hex_name(info.param.data); });
 
 }  // namespace

@@ -57,10 +57,12 @@ TEST_P(WorkedExample, GoesOutAndComesBackAsWorkedOut) {
   EXPECT_EQ(tail, '0');
 }
 
+const WorkedExample::ParamType kFramesWorkedExampleCases[] = {
+    WorkedCase{"RequestV", "V", std::string("\x02\x31\x56\x35\x36\x03")},
+    WorkedCase{"RequestYHasColonAsLowDigit", "Y", std::string("\x02\x31\x59\x3A\x36\x03")}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Frames, WorkedExample,
-    ::testing::Values(WorkedCase{"RequestV", "V", std::string("\x02\x31\x56\x35\x36\x03")},
-                      WorkedCase{"RequestYHasColonAsLowDigit", "Y", std::string("\x02\x31\x59\x3A\x36\x03")}),
+    Frames, WorkedExample, ::testing::ValuesIn(kFramesWorkedExampleCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
@@ -81,10 +83,12 @@ TEST_P(PayloadLimitTest, StopsAtTheLimitWithoutChecksumOrEtx) {
   EXPECT_STREQ(data, "untouched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, PayloadLimitTest,
-                         ::testing::Values(LimitCase{"VV", 2, "VV"},   // as long as its limit
-                                           LimitCase{"VVVV", 2, "VV"},  // longer
-                                           LimitCase{"SAB", 3, "SAB"}, LimitCase{"V", 0, ""}),
+const PayloadLimitTest::ParamType kLimitsPayloadLimitTestCases[] = {
+    LimitCase{"VV", 2, "VV"},   // as long as its limit
+                             LimitCase{"VVVV", 2, "VV"},  // longer
+                             LimitCase{"SAB", 3, "SAB"}, LimitCase{"V", 0, ""}
+};
+INSTANTIATE_TEST_SUITE_P(Limits, PayloadLimitTest, ::testing::ValuesIn(kLimitsPayloadLimitTestCases),
                          // "VVVV_limit_2"
                          [](const auto& info) {
                            return std::string(info.param.payload) + "_limit_" + std::to_string(info.param.limit);
@@ -151,24 +155,25 @@ const std::string from_2_with_own_checksum = reply_frame('2', "\x06");
 // Address '2' but a checksum made with '1', the address the checksum covers.
 const std::string from_2_with_matching_checksum = "\x02" "2" + reply_frame('1', "\x06").substr(2);
 
+const ReplyTest::ParamType kRepliesReplyTestCases[] = {
+    ReplyCase{"Acknowledgement", ack_reply_from_1, 0, 0, "\x06"},
+    ReplyCase{"NoiseBeforeStx", "xy\x7f" + ack_reply_from_1, 0, 0, "\x06"},
+    ReplyCase{"SecondStxRestarts", "\x02\x31\x41\x42" + ack_reply_from_1, 0, 0, "\x06"},
+    ReplyCase{"FirstByteNotStx", "Z" + ack_reply_from_1.substr(1), 0, 0, "\x06"},
+    ReplyCase{"EtxEarlyIsData", reply_frame('1', "\x03\x03" "AB"), 0, 0, "\x03\x03" "AB"},
+    ReplyCase{"EtxAsSixthByte", std::string("\x02\x31\x06\x30\x35\x03", 6), -1, -3, ""},
+    ReplyCase{"Nothing", "", -1, -3, ""},
+    ReplyCase{"LongestAccepted", reply_frame('1', std::string(93, 'D')), 0, 0,
+              "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"},
+    ReplyCase{"HundredBytesWithoutEtx", "\x02" + std::string(99, 'D') + "more", -5, -4, ""},
+    ReplyCase{"HundredBytesEndingInEtx", reply_frame('1', std::string(94, 'D')), -5, -4, ""},
+    ReplyCase{"ChecksumMismatch", std::string("\x02\x31\x06\x30\x36\x30\x03", 7), -3, -4, ""},
+    ReplyCase{"OtherTerminalFailsOnChecksum", from_2_with_own_checksum, -3, -4, ""},
+    ReplyCase{"OtherTerminalWithMatchingChecksum", from_2_with_matching_checksum, -4, -4,
+              ""}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Replies, ReplyTest,
-    ::testing::Values(
-        ReplyCase{"Acknowledgement", ack_reply_from_1, 0, 0, "\x06"},
-        ReplyCase{"NoiseBeforeStx", "xy\x7f" + ack_reply_from_1, 0, 0, "\x06"},
-        ReplyCase{"SecondStxRestarts", "\x02\x31\x41\x42" + ack_reply_from_1, 0, 0, "\x06"},
-        ReplyCase{"FirstByteNotStx", "Z" + ack_reply_from_1.substr(1), 0, 0, "\x06"},
-        ReplyCase{"EtxEarlyIsData", reply_frame('1', "\x03\x03" "AB"), 0, 0, "\x03\x03" "AB"},
-        ReplyCase{"EtxAsSixthByte", std::string("\x02\x31\x06\x30\x35\x03", 6), -1, -3, ""},
-        ReplyCase{"Nothing", "", -1, -3, ""},
-        ReplyCase{"LongestAccepted", reply_frame('1', std::string(93, 'D')), 0, 0,
-                  "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"},
-        ReplyCase{"HundredBytesWithoutEtx", "\x02" + std::string(99, 'D') + "more", -5, -4, ""},
-        ReplyCase{"HundredBytesEndingInEtx", reply_frame('1', std::string(94, 'D')), -5, -4, ""},
-        ReplyCase{"ChecksumMismatch", std::string("\x02\x31\x06\x30\x36\x30\x03", 7), -3, -4, ""},
-        ReplyCase{"OtherTerminalFailsOnChecksum", from_2_with_own_checksum, -3, -4, ""},
-        ReplyCase{"OtherTerminalWithMatchingChecksum", from_2_with_matching_checksum, -4, -4,
-                  ""}),
+    Replies, ReplyTest, ::testing::ValuesIn(kRepliesReplyTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FramesTest, EtxAsSixthByteWaitsOutThePollBudget) {
@@ -190,7 +195,10 @@ TEST_P(ReplyLimit, StopsTheOverlongReplyAtTheHundredthByte) {
   EXPECT_EQ(line.incoming.size(), 51u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, ReplyLimit, ::testing::Values(100, 200),
+const ReplyLimit::ParamType kLimitsReplyLimitCases[] = {
+    100, 200
+};
+INSTANTIATE_TEST_SUITE_P(Limits, ReplyLimit, ::testing::ValuesIn(kLimitsReplyLimitCases),
                          [](const auto& info) { return "Limit" + std::to_string(info.param); });
 
 TEST_F(FramesTest, LineErrorOnReceiveIsABadReply) {

@@ -53,9 +53,11 @@ TEST_P(LineSettingsTest, SevenDataBitsEvenParityOneStopBitRaw) {
   EXPECT_EQ(s.c_cc[VTIME], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpeedCodes, LineSettingsTest,
-                         ::testing::Values(FormatCase{0x9A, B1200}, FormatCase{0xBA, B2400},
-                                           FormatCase{0xDA, B4800}, FormatCase{0xFA, B9600}),
+const LineSettingsTest::ParamType kSpeedCodesLineSettingsTestCases[] = {
+    FormatCase{0x9A, B1200}, FormatCase{0xBA, B2400},
+                                 FormatCase{0xDA, B4800}, FormatCase{0xFA, B9600}
+};
+INSTANTIATE_TEST_SUITE_P(SpeedCodes, LineSettingsTest, ::testing::ValuesIn(kSpeedCodesLineSettingsTestCases),
                          [](const auto& info) { return format_name(info.param); });
 
 TEST(LineSettings, OtherFormatBitsAreDecodedToo) {

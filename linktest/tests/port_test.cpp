@@ -47,13 +47,15 @@ TEST_P(PortInitTest, ChecksPortThenSpeedAndSendsTheFormatByte) {
   EXPECT_EQ(line.inits[0].dx, c.port - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, PortInitTest,
-                         ::testing::Values(InitCase{0, 3, -1, -1}, InitCase{3, 9, -1, -1},
-                                           InitCase{-1, 3, -1, -1}, InitCase{1, 0, -2, -1},
-                                           InitCase{1, 5, -2, -1}, InitCase{2, -1, -2, -1},
-                                           InitCase{1, 1, 0, 0x9A}, InitCase{1, 2, 0, 0xBA},
-                                           InitCase{1, 3, 0, 0xDA}, InitCase{1, 4, 0, 0xFA},
-                                           InitCase{2, 3, 0, 0xDA}),
+const PortInitTest::ParamType kRangesPortInitTestCases[] = {
+    InitCase{0, 3, -1, -1}, InitCase{3, 9, -1, -1},
+                         InitCase{-1, 3, -1, -1}, InitCase{1, 0, -2, -1},
+                         InitCase{1, 5, -2, -1}, InitCase{2, -1, -2, -1},
+                         InitCase{1, 1, 0, 0x9A}, InitCase{1, 2, 0, 0xBA},
+                         InitCase{1, 3, 0, 0xDA}, InitCase{1, 4, 0, 0xFA},
+                         InitCase{2, 3, 0, 0xDA}
+};
+INSTANTIATE_TEST_SUITE_P(Ranges, PortInitTest, ::testing::ValuesIn(kRangesPortInitTestCases),
                          [](const auto& info) { return init_case_name(info.param); });
 
 TEST_F(PortTest, InitIgnoresTheReturnedLineStatus) {
@@ -121,16 +123,18 @@ TEST_P(ReceiveTest, WaitsByTimeForTheFirstByteAndByPollsForTheOthers) {
   EXPECT_EQ(first_byte_pending, 0);
 }
 
+const ReceiveTest::ParamType kRegimesReceiveTestCases[] = {
+    ReceiveCase{"FirstByteAtOnce", true, 0, 0, 1},
+    ReceiveCase{"FirstByteJustInTime", true, 299, 0, 300},
+    ReceiveCase{"FirstByteTooLate", true, 300, -1, 300},
+    ReceiveCase{"FirstByteNever", true, -1, -1, 300},
+    ReceiveCase{"LaterByteAtOnce", false, 0, 0, 1},
+    ReceiveCase{"LaterByteOnLastPoll", false, 4999, 0, 5000},
+    ReceiveCase{"LaterByteTooLate", false, 5000, -1, 5000},
+    ReceiveCase{"LaterByteNever", false, -1, -1, 5000}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Regimes, ReceiveTest,
-    ::testing::Values(ReceiveCase{"FirstByteAtOnce", true, 0, 0, 1},
-                      ReceiveCase{"FirstByteJustInTime", true, 299, 0, 300},
-                      ReceiveCase{"FirstByteTooLate", true, 300, -1, 300},
-                      ReceiveCase{"FirstByteNever", true, -1, -1, 300},
-                      ReceiveCase{"LaterByteAtOnce", false, 0, 0, 1},
-                      ReceiveCase{"LaterByteOnLastPoll", false, 4999, 0, 5000},
-                      ReceiveCase{"LaterByteTooLate", false, 5000, -1, 5000},
-                      ReceiveCase{"LaterByteNever", false, -1, -1, 5000}),
+    Regimes, ReceiveTest, ::testing::ValuesIn(kRegimesReceiveTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortTest, CountedRegimeDoesNotLookAtTheClock) {

@@ -305,12 +305,13 @@ TEST_P(DeviceFailureTest, PortInitGivesMinus3AndOneLineNamingDeviceAndReason) {
   EXPECT_EQ(errors.str(), GetParam().message);
 }
 
+const DeviceFailureTest::ParamType kDevicesDeviceFailureTestCases[] = {
+    SetUpFailure{"Missing", "/nonexistent/tty",
+                 "linktest: /nonexistent/tty: cannot open: No such file or directory\n"},
+    SetUpFailure{"NotATerminal", "/dev/null", "linktest: /dev/null: not a serial port\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Devices, DeviceFailureTest,
-    ::testing::Values(
-        SetUpFailure{"Missing", "/nonexistent/tty",
-                     "linktest: /nonexistent/tty: cannot open: No such file or directory\n"},
-        SetUpFailure{"NotATerminal", "/dev/null", "linktest: /dev/null: not a serial port\n"}),
+    Devices, DeviceFailureTest, ::testing::ValuesIn(kDevicesDeviceFailureTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceFromEnv, VariableOrDefault) {

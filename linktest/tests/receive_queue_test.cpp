@@ -36,15 +36,17 @@ TEST_P(ReceiveQueueTest, Decodes) {
   EXPECT_EQ(drain(q), GetParam().decoded);
 }
 
+const ReceiveQueueTest::ParamType kMarksReceiveQueueTestCases[] = {
+    DecodeCase{"Plain", {"\x02" "1V"}, "\x02" "1V"},
+    DecodeCase{"ParityError", {std::string("A\xFF\x00" "BC", 5)}, "A!BC"},
+    DecodeCase{"Break", {std::string("\xFF\x00\x00", 3)}, std::string("!\0", 2)},
+    DecodeCase{"DoubledFF", {"\xFF\xFF" "A"}, "\xFF" "A"},
+    DecodeCase{"MarkSplitOverReads", {"\xFF", std::string("\x00", 1), "Z"}, "!Z"},
+    DecodeCase{"LoneFFIsData", {"\xFF" "A"}, "\xFF" "A"},
+    DecodeCase{"UnfinishedMarkIsHeld", {"A\xFF"}, "A"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Marks, ReceiveQueueTest,
-    ::testing::Values(DecodeCase{"Plain", {"\x02" "1V"}, "\x02" "1V"},
-                      DecodeCase{"ParityError", {std::string("A\xFF\x00" "BC", 5)}, "A!BC"},
-                      DecodeCase{"Break", {std::string("\xFF\x00\x00", 3)}, std::string("!\0", 2)},
-                      DecodeCase{"DoubledFF", {"\xFF\xFF" "A"}, "\xFF" "A"},
-                      DecodeCase{"MarkSplitOverReads", {"\xFF", std::string("\x00", 1), "Z"}, "!Z"},
-                      DecodeCase{"LoneFFIsData", {"\xFF" "A"}, "\xFF" "A"},
-                      DecodeCase{"UnfinishedMarkIsHeld", {"A\xFF"}, "A"}),
+    Marks, ReceiveQueueTest, ::testing::ValuesIn(kMarksReceiveQueueTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReceiveQueue, RoomIsNeverOverrun) {

@@ -195,14 +195,16 @@ std::string with_bad_checksum(std::string frame) {
   return frame;
 }
 
+const ResetNotAcknowledged::ParamType kRepliesResetNotAcknowledgedCases[] = {
+    ResetCase{"Silence", std::nullopt},
+    ResetCase{"BadChecksum", with_bad_checksum(reply_frame('1', ack))},
+    ResetCase{"Garbage", std::string("\x7F\x15garbage\x03", 10)},
+    ResetCase{"AnotherTerminal", reply_frame('2', ack)},
+    ResetCase{"OtherReply", reply_frame('1', "\x15")},
+    ResetCase{"HalfAFrame", std::string("\x02\x31\x06")}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Replies, ResetNotAcknowledged,
-    ::testing::Values(ResetCase{"Silence", std::nullopt},
-                      ResetCase{"BadChecksum", with_bad_checksum(reply_frame('1', ack))},
-                      ResetCase{"Garbage", std::string("\x7F\x15garbage\x03", 10)},
-                      ResetCase{"AnotherTerminal", reply_frame('2', ack)},
-                      ResetCase{"OtherReply", reply_frame('1', "\x15")},
-                      ResetCase{"HalfAFrame", std::string("\x02\x31\x06")}),
+    Replies, ResetNotAcknowledged, ::testing::ValuesIn(kRepliesResetNotAcknowledgedCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceTest, RequestsInTheirOrder) {
@@ -355,13 +357,15 @@ TEST_P(DescrambleTest, LowThreeBitsOfTheKeyDigitInvertTheCharacter) {
   EXPECT_STREQ(data, GetParam().result);
 }
 
+const DescrambleTest::ParamType kKeysDescrambleTestCases[] = {
+    DescrambleCase{"ZerosTakeTheKeyDigitsLowBits", "0000000000", "0123456789", "0123456701"},
+    DescrambleCase{"SevenInvertsTheLowThreeBits", "=;?", "777", ":<8"},
+    DescrambleCase{"EmptyData", "", "123", ""},
+    DescrambleCase{"KeyReadNoFurtherThanTheData", "00", "12345", "12"},
+    DescrambleCase{"KeyNotReadPastItsEnd", "0000", "12", "1200"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Keys, DescrambleTest,
-    ::testing::Values(DescrambleCase{"ZerosTakeTheKeyDigitsLowBits", "0000000000", "0123456789", "0123456701"},
-                      DescrambleCase{"SevenInvertsTheLowThreeBits", "=;?", "777", ":<8"},
-                      DescrambleCase{"EmptyData", "", "123", ""},
-                      DescrambleCase{"KeyReadNoFurtherThanTheData", "00", "12345", "12"},
-                      DescrambleCase{"KeyNotReadPastItsEnd", "0000", "12", "1200"}),
+    Keys, DescrambleTest, ::testing::ValuesIn(kKeysDescrambleTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrackKey, Is37DecimalDigits) {

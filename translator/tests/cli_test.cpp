@@ -80,7 +80,10 @@ TEST_P(InformativeOption, PrintsOnStandardOutputCreatesNothingAndEndsWithZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, InformativeOption, ::testing::Values("--help", "-h", "--version"),
+const InformativeOption::ParamType kOptionsInformativeOptionCases[] = {
+    "--help", "-h", "--version"
+};
+INSTANTIATE_TEST_SUITE_P(Options, InformativeOption, ::testing::ValuesIn(kOptionsInformativeOptionCases),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "Help" : info.index == 1 ? "H" : "Version");
                          });
@@ -264,7 +267,10 @@ TEST_P(Interrupted, LeavesNoProgramFileAndEndsAsTheSignalSays) {
   EXPECT_NE(shell(dir.path, "'" TMLIST_BIN "' LONG", &out), 0) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+const Interrupted::ParamType kSignalsInterruptedCases[] = {
+    SIGINT, SIGTERM, SIGHUP
+};
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::ValuesIn(kSignalsInterruptedCases),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(Interrupted, ARunThatEndsWithErrorsKeepsItsFiles) {
@@ -317,13 +323,15 @@ TEST_P(InterruptedAtThePrompt, KeepsTheFilesOfTheRun) {
   EXPECT_NE(dir.read("BAD.TXT").find("Errore: "), std::string::npos);
 }
 
+const InterruptedAtThePrompt::ParamType kRunsInterruptedAtThePromptCases[] = {
+    "#CODE\n#CODE\nPRINT Nobody\n#END\n",
+    // K is declared after the IF: in pass 2 the IF is true and the
+    // missing file ends the run after one record.
+    "#CODE\n#CODE\nPRINT\n#IF K\n#INCLUDE \"NONE.TMC\"\n#ENDIF\n"
+    "#DECLCONST\nK = _1\n#END\n#END\n"
+};
 INSTANTIATE_TEST_SUITE_P(
-    Runs, InterruptedAtThePrompt,
-    ::testing::Values("#CODE\n#CODE\nPRINT Nobody\n#END\n",
-                      // K is declared after the IF: in pass 2 the IF is true and the
-                      // missing file ends the run after one record.
-                      "#CODE\n#CODE\nPRINT\n#IF K\n#INCLUDE \"NONE.TMC\"\n#ENDIF\n"
-                      "#DECLCONST\nK = _1\n#END\n#END\n"),
+    Runs, InterruptedAtThePrompt, ::testing::ValuesIn(kRunsInterruptedAtThePromptCases),
     [](const auto& info) { return std::string(info.index == 0 ? "WithErrors" : "EndedByAFatalError"); });
 
 // ---- An interrupt at every close and every write ------------------------
@@ -458,12 +466,14 @@ TEST_P(InterruptInjected, AtEveryCallLeavesNothingThatPassesForWhole) {
   EXPECT_EQ(shell(dir.path, "'" TMLIST_BIN "' PUMP >/dev/null"), 0);  // the untouched run is whole
 }
 
+const InterruptInjected::ParamType kCallsInterruptInjectedCases[] = {
+    InjectionCase{"close", SIGINT, false}, InjectionCase{"close", SIGTERM, false},
+    InjectionCase{"close", SIGHUP, false}, InjectionCase{"write", SIGINT, false},
+    InjectionCase{"write", SIGTERM, false}, InjectionCase{"write", SIGHUP, false},
+    InjectionCase{"close", SIGINT, true}, InjectionCase{"write", SIGINT, true}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Calls, InterruptInjected,
-    ::testing::Values(InjectionCase{"close", SIGINT, false}, InjectionCase{"close", SIGTERM, false},
-                      InjectionCase{"close", SIGHUP, false}, InjectionCase{"write", SIGINT, false},
-                      InjectionCase{"write", SIGTERM, false}, InjectionCase{"write", SIGHUP, false},
-                      InjectionCase{"close", SIGINT, true}, InjectionCase{"write", SIGINT, true}),
+    Calls, InterruptInjected, ::testing::ValuesIn(kCallsInterruptInjectedCases),
     [](const auto& info) {
       return std::string(info.param.call) + sigabbrev_np(info.param.sig) +
              (info.param.older_outputs ? "OverAnOlderSet" : "");
@@ -543,10 +553,12 @@ TEST_P(FifoInput, IsRefusedAtOnce) {
   EXPECT_EQ(r.errors, std::string("kaldo: ") + c.fifo + ": cannot open: not a regular file\n");
 }
 
+const FifoInput::ParamType kInputsFifoInputCases[] = {
+    FifoCase{"Source", "PUMP.TME", 2}, FifoCase{"IncludedFile", "PUMPDEFS.TMC", 28},
+    FifoCase{"KeywordFile", "KALDO.OVL", 7}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, FifoInput,
-    ::testing::Values(FifoCase{"Source", "PUMP.TME", 2}, FifoCase{"IncludedFile", "PUMPDEFS.TMC", 28},
-                      FifoCase{"KeywordFile", "KALDO.OVL", 7}),
+    Inputs, FifoInput, ::testing::ValuesIn(kInputsFifoInputCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The same exit code with and without a listing -----------------------
@@ -605,16 +617,17 @@ TEST_P(RenumberedError, ShowsFileLineAndTextOnScreenAndInTheListing) {
   EXPECT_NE(listing.find("\r\n>> "), std::string::npos) << listing;
 }
 
+const RenumberedError::ParamType kNumbersRenumberedErrorCases[] = {
+    HeadingCase{"LineTooLong34", "#CODE\n#CODE\nPRINT " + std::string(600, '1') + "\n#END\n", 3, 34},
+    HeadingCase{"StringTooLong35", "#CODE\n#CODE\nPRINT \"" + std::string(130, 's') + "\"\n#END\n", 3, 35},
+    HeadingCase{"NumberTooLong36", "#CODE\n#CODE\nPRINT _" + std::string(40, '0') + "1\n#END\n", 3, 36},
+    HeadingCase{"RecordTooLong37", "#CODE\n#CODE\nPRINT " + std::string(130, '7') + "\n#END\n", 3, 37},
+    // The 400th name, on line 402, fills the table.
+    HeadingCase{"SymbolTableFull38", "#CODE\n" + declarations(400) + "#END\n#END\n", 402, 38},
+    HeadingCase{"IdentifierExpected39", "#CODE\n#CODE\n#PROC\n#END\n", 3, 39}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, RenumberedError,
-    ::testing::Values(
-        HeadingCase{"LineTooLong34", "#CODE\n#CODE\nPRINT " + std::string(600, '1') + "\n#END\n", 3, 34},
-        HeadingCase{"StringTooLong35", "#CODE\n#CODE\nPRINT \"" + std::string(130, 's') + "\"\n#END\n", 3, 35},
-        HeadingCase{"NumberTooLong36", "#CODE\n#CODE\nPRINT _" + std::string(40, '0') + "1\n#END\n", 3, 36},
-        HeadingCase{"RecordTooLong37", "#CODE\n#CODE\nPRINT " + std::string(130, '7') + "\n#END\n", 3, 37},
-        // The 400th name, on line 402, fills the table.
-        HeadingCase{"SymbolTableFull38", "#CODE\n" + declarations(400) + "#END\n#END\n", 402, 38},
-        HeadingCase{"IdentifierExpected39", "#CODE\n#CODE\n#PROC\n#END\n", 3, 39}),
+    Numbers, RenumberedError, ::testing::ValuesIn(kNumbersRenumberedErrorCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The installed tree ------------------------------------------------

@@ -126,23 +126,25 @@ std::string warning(const std::string& arg, const std::string& meant) {
   return "kaldo: warning: '" + arg + "' is not a switch (did you mean " + meant + "?)\n";
 }
 
+const NoSwitch::ParamType kCasesNoSwitchCases[] = {
+    NoSwitchCase{"DashL", {"-l"}, warning("-l", "/l"), false},
+    NoSwitchCase{"CapitalL", {"/L"}, warning("/L", "/l"), false},
+    NoSwitchCase{"DashCapitalL", {"-L"}, warning("-L", "/l"), false},
+    NoSwitchCase{"DashS", {"-s"}, warning("-s", "/s"), false},
+    NoSwitchCase{"CapitalS", {"/S"}, warning("/S", "/s"), false},
+    NoSwitchCase{"AnyOther", {"/x"}, warning("/x", "/l or /s"), false},
+    NoSwitchCase{"AWord", {"list"}, warning("list", "/l or /s"), false},
+    NoSwitchCase{"ALongOptionAfterTheName", {"--foo"}, warning("--foo", "/l or /s"), false},
+    NoSwitchCase{"Empty", {""}, warning("", "/l or /s"), false},
+    NoSwitchCase{"Switches", {"/l"}, "", true},
+    NoSwitchCase{"ThirdArgumentIsError1AndWarnedToo", {"/l", "-s"}, warning("-s", "/s"), true},
+    NoSwitchCase{"ThirdArgumentThatIsASwitch", {"/l", "/s"}, "", true},
+    NoSwitchCase{"EveryOneAfterTheName", {"-l", "/x", "/S"},
+               warning("-l", "/l") + warning("/x", "/l or /s") + warning("/S", "/s"),
+               false}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NoSwitch,
-    testing::Values(NoSwitchCase{"DashL", {"-l"}, warning("-l", "/l"), false},
-                    NoSwitchCase{"CapitalL", {"/L"}, warning("/L", "/l"), false},
-                    NoSwitchCase{"DashCapitalL", {"-L"}, warning("-L", "/l"), false},
-                    NoSwitchCase{"DashS", {"-s"}, warning("-s", "/s"), false},
-                    NoSwitchCase{"CapitalS", {"/S"}, warning("/S", "/s"), false},
-                    NoSwitchCase{"AnyOther", {"/x"}, warning("/x", "/l or /s"), false},
-                    NoSwitchCase{"AWord", {"list"}, warning("list", "/l or /s"), false},
-                    NoSwitchCase{"ALongOptionAfterTheName", {"--foo"}, warning("--foo", "/l or /s"), false},
-                    NoSwitchCase{"Empty", {""}, warning("", "/l or /s"), false},
-                    NoSwitchCase{"Switches", {"/l"}, "", true},
-                    NoSwitchCase{"ThirdArgumentIsError1AndWarnedToo", {"/l", "-s"}, warning("-s", "/s"), true},
-                    NoSwitchCase{"ThirdArgumentThatIsASwitch", {"/l", "/s"}, "", true},
-                    NoSwitchCase{"EveryOneAfterTheName", {"-l", "/x", "/S"},
-                               warning("-l", "/l") + warning("/x", "/l or /s") + warning("/S", "/s"),
-                               false}),
+    Cases, NoSwitch, ::testing::ValuesIn(kCasesNoSwitchCases),
     [](const testing::TestParamInfo<NoSwitchCase>& info) { return std::string(info.param.name); });
 
 // ---- A long option kaldo does not know ---------------------------------

@@ -82,112 +82,117 @@ TEST_P(PassOne, DeclaresCountsAndReports) {
   EXPECT_NE(p.screen.out.find("Passata #1 completata\n"), std::string::npos);
 }
 
+const PassOne::ParamType kDeclarationsPassOneCases[] = {
+    Case{"NamesByCommaBlankAndLine", "#DECLVAR\nALFA,BETA GAMMA\nDELTA\n#END\nPRINT\n#END\n",
+         {"V ALFA A0 Main", "V BETA A1 Main", "V GAMMA A2 Main", "V DELTA A3 Main"}, {}, 20},
+    Case{"RestOfTheDirectiveLineIgnored", "#DECLVAR IGNORED\n\tX\n\n' note\n#END\n#END\n",
+         {"V X A0 Main"}, {}, 10},
+    Case{"FastVariables", "#DECLFAST\nF1,F2\n#END\n#END\n", {"F F1 A Main", "F F2 B Main"}, {},
+         10},
+    Case{"BareEndEndsTheBlock", "#DECLFAST\nX Y END Z\nW\n#END\n",
+         {"F X A Main", "F Y B Main"}, {}, 20},
+    Case{"OtherDirectiveInBlockIsError16", "#DECLVAR\nA\n#CODE\nB\n#END\n",
+         {"V A A0 Main"}, {16}, 20},
+    Case{"TwiceInMainIsError15", "#DECLVAR\nX\nX\n#END\n#END\n",
+         {"V X A0 Main", "V X A1 Main"}, {15}, 10},
+    Case{"MainNameAgainInAProcedure",
+         "#DECLVAR\nX\n#END\n#PROC P\n#DECLVAR\nX\n#END\n#ENDPROC\n#END\n",
+         {"V X A0 Main", "P P 10 P", "V X A1 P"}, {}, 10},
+    Case{"ConstantAndLabelInAProcedureWithAMainName",
+         "#DECLVAR\nX\nY\n#END\n#PROC P\n#DECLCONST\nX = _1\n#END\n#->Y\n#ENDPROC\n#END\n",
+         {"V X A0 Main", "V Y A1 Main", "P P 10 P", "C X \"1\" P", "L Y 10 P"}, {15, 15}, 10},
+    Case{"NoNameInTheNamePosition", "#DECLVAR\nA,\nB,,C\n\"s\" _5 D\n#END\n#END\n",
+         {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {39, 39, 39, 39}, 10}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Declarations, PassOne,
-    ::testing::Values(
-        Case{"NamesByCommaBlankAndLine", "#DECLVAR\nALFA,BETA GAMMA\nDELTA\n#END\nPRINT\n#END\n",
-             {"V ALFA A0 Main", "V BETA A1 Main", "V GAMMA A2 Main", "V DELTA A3 Main"}, {}, 20},
-        Case{"RestOfTheDirectiveLineIgnored", "#DECLVAR IGNORED\n\tX\n\n' note\n#END\n#END\n",
-             {"V X A0 Main"}, {}, 10},
-        Case{"FastVariables", "#DECLFAST\nF1,F2\n#END\n#END\n", {"F F1 A Main", "F F2 B Main"}, {},
-             10},
-        Case{"BareEndEndsTheBlock", "#DECLFAST\nX Y END Z\nW\n#END\n",
-             {"F X A Main", "F Y B Main"}, {}, 20},
-        Case{"OtherDirectiveInBlockIsError16", "#DECLVAR\nA\n#CODE\nB\n#END\n",
-             {"V A A0 Main"}, {16}, 20},
-        Case{"TwiceInMainIsError15", "#DECLVAR\nX\nX\n#END\n#END\n",
-             {"V X A0 Main", "V X A1 Main"}, {15}, 10},
-        Case{"MainNameAgainInAProcedure",
-             "#DECLVAR\nX\n#END\n#PROC P\n#DECLVAR\nX\n#END\n#ENDPROC\n#END\n",
-             {"V X A0 Main", "P P 10 P", "V X A1 P"}, {}, 10},
-        Case{"ConstantAndLabelInAProcedureWithAMainName",
-             "#DECLVAR\nX\nY\n#END\n#PROC P\n#DECLCONST\nX = _1\n#END\n#->Y\n#ENDPROC\n#END\n",
-             {"V X A0 Main", "V Y A1 Main", "P P 10 P", "C X \"1\" P", "L Y 10 P"}, {15, 15}, 10},
-        Case{"NoNameInTheNamePosition", "#DECLVAR\nA,\nB,,C\n\"s\" _5 D\n#END\n#END\n",
-             {"V A A0 Main", "V B A1 Main", "V C A2 Main", "V D A3 Main"}, {39, 39, 39, 39}, 10}),
+    Declarations, PassOne, ::testing::ValuesIn(kDeclarationsPassOneCases),
     kaldo_test::case_name<Case>);
 
 const std::string k38(38, 's');
 
+const PassOne::ParamType kConstantsPassOneCases[] = {
+    Case{"ThreeForms",
+         "#DECLCONST\nK = _3 + _4\nM = K * _2\nS$ \"hello\"  T = \"12abc\"\n"
+         "N = _40000\nNEG = _5 - _0\nE =\n#END\n#END\n",
+         {"C K \"7\" Main", "C M \"14\" Main", "S S \"hello\" Main", "C T \"12abc\" Main",
+          "C N \"-25536\" Main", "C NEG \"-5\" Main", "C E \"0\" Main"},
+         {}, 10},
+    Case{"ExpressionReadsDeclaredConstants", "#DECLCONST\nA = \"12\"\nB = A + _1\n#END\n#END\n",
+         {"C A \"12\" Main", "C B \"13\" Main"}, {}, 10},
+    Case{"FortyCharactersFit", "#DECLCONST\nL$ \"" + k38 + "\"\n#END\n#END\n",
+         {"S L \"" + k38 + "\" Main"}, {}, 10},
+    Case{"FortyOneAreError20", "#DECLCONST\nL = \"" + k38 + "x\"\n#END\n#END\n",
+         {"C L \"" + k38 + "\" Main"}, {20}, 10},
+    Case{"NoStringAfterDollarIsError19", "#DECLCONST\nA$ _5\nB$\nC = \"c\"\n#END\n#END\n",
+         {"S A \"\" Main", "S B \"\" Main", "C C \"c\" Main"}, {19, 19}, 10},
+    Case{"EqualsAfterDollarIsError19", "#DECLCONST\nA$ = \"x\"\nB$ \"b\"\n#END\n#END\n",
+         // the string left on the line stands in a name position
+         {"S A \"\" Main", "S B \"b\" Main"}, {19, 39}, 10},
+    Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
+         {}, {18}, 20},
+    Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
+         {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10},
+    // A refused token after one of its own kind counts for nothing.
+    Case{"RefusedTokensAfterTheirOwnKind",
+         "#DECLCONST\nK = _5 + _2 _\nS = \"a\" \"b\n#END\n#DECLVAR\n_5 _\n#END\n#END\n",
+         {"C K \"7\" Main", "C S \"a\" Main"}, {23, 17, 39, 23}, 10}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Constants, PassOne,
-    ::testing::Values(
-        Case{"ThreeForms",
-             "#DECLCONST\nK = _3 + _4\nM = K * _2\nS$ \"hello\"  T = \"12abc\"\n"
-             "N = _40000\nNEG = _5 - _0\nE =\n#END\n#END\n",
-             {"C K \"7\" Main", "C M \"14\" Main", "S S \"hello\" Main", "C T \"12abc\" Main",
-              "C N \"-25536\" Main", "C NEG \"-5\" Main", "C E \"0\" Main"},
-             {}, 10},
-        Case{"ExpressionReadsDeclaredConstants", "#DECLCONST\nA = \"12\"\nB = A + _1\n#END\n#END\n",
-             {"C A \"12\" Main", "C B \"13\" Main"}, {}, 10},
-        Case{"FortyCharactersFit", "#DECLCONST\nL$ \"" + k38 + "\"\n#END\n#END\n",
-             {"S L \"" + k38 + "\" Main"}, {}, 10},
-        Case{"FortyOneAreError20", "#DECLCONST\nL = \"" + k38 + "x\"\n#END\n#END\n",
-             {"C L \"" + k38 + "\" Main"}, {20}, 10},
-        Case{"NoStringAfterDollarIsError19", "#DECLCONST\nA$ _5\nB$\nC = \"c\"\n#END\n#END\n",
-             {"S A \"\" Main", "S B \"\" Main", "C C \"c\" Main"}, {19, 19}, 10},
-        Case{"EqualsAfterDollarIsError19", "#DECLCONST\nA$ = \"x\"\nB$ \"b\"\n#END\n#END\n",
-             // the string left on the line stands in a name position
-             {"S A \"\" Main", "S B \"b\" Main"}, {19, 39}, 10},
-        Case{"MissingEqualsIsError18AndEndsTheBlock", "#DECLCONST\nK _5\nL = _1\n#END\n",
-             {}, {18}, 20},
-        Case{"ConstantTwiceIsError15", "#DECLCONST\nK = _1\nK = _2\n#END\n#END\n",
-             {"C K \"1\" Main", "C K \"2\" Main"}, {15}, 10},
-        // A refused token after one of its own kind counts for nothing.
-        Case{"RefusedTokensAfterTheirOwnKind",
-             "#DECLCONST\nK = _5 + _2 _\nS = \"a\" \"b\n#END\n#DECLVAR\n_5 _\n#END\n#END\n",
-             {"C K \"7\" Main", "C S \"a\" Main"}, {23, 17, 39, 23}, 10}),
+    Constants, PassOne, ::testing::ValuesIn(kConstantsPassOneCases),
     kaldo_test::case_name<Case>);
 
+const PassOne::ParamType kLabelsAndProceduresPassOneCases[] = {
+    // A line holding only a refused token is a program line; a '#'
+    // after a refused token begins a directive, as in pass 2.
+    Case{"RefusedFirstTokens", "#IF _1\n\"x\n#->L1\n_ #PAGE\n#->L2\nB\n#END\n",
+         {"L L1 20 Main", "L L2 18000 Main"}, {17, 23}, 18010},
+    Case{"LabelsInARowShareTheNextLine", "A\n#->L1\n# -> L2\nB\n#END\n",
+         {"L L1 20 Main", "L L2 20 Main"}, {}, 30},
+    Case{"LabelAfterPage", "A\n#PAGE\n#->L3\nB\nC\n#PAGE\n#->L4\nD\n#END\n",
+         {"L L3 18000 Main", "L L4 18000 Main"}, {}, 18010},
+    Case{"LabelTwiceIsError15", "#->A\n#->A\n#END\n", {"L A 10 Main", "L A 10 Main"}, {15}, 10},
+    Case{"ProcedureScope", "A\n#PROC CALC\nB\n#DECLVAR\nX\n#END\n#ENDPROC\n#DECLVAR\nY\n#END\n#END\n",
+         {"P CALC 20 CALC", "V X A0 CALC", "V Y A1 Main"}, {}, 30},
+    Case{"SecondProcFromMainIsNotReported", "#PROC P\n#ENDPROC\n#PROC P\n#ENDPROC\n#END\n",
+         {"P P 10 P", "P P 10 P"}, {}, 10},
+    Case{"SecondProcWhileCurrentIsError15", "#PROC P\n#PROC P\n#END\n",
+         {"P P 10 P", "P P 10 P"}, {15}, 10},
+    Case{"ProcDoesNotNest", "#PROC P\n#PROC Q\n#DECLVAR\nX\n#END\n#END\n",
+         {"P P 10 P", "P Q 10 Q", "V X A0 Q"}, {}, 10},
+    Case{"NoNameAfterLabelOrProc", "#->\n#PROC\n#-> \"x\"\n#PROC _1\nA\n#DECLVAR\nV\n#END\n#END\n",
+         {"V V A0 Main"}, {39, 39, 39, 39}, 20}
+};
 INSTANTIATE_TEST_SUITE_P(
-    LabelsAndProcedures, PassOne,
-    ::testing::Values(
-        // A line holding only a refused token is a program line; a '#'
-        // after a refused token begins a directive, as in pass 2.
-        Case{"RefusedFirstTokens", "#IF _1\n\"x\n#->L1\n_ #PAGE\n#->L2\nB\n#END\n",
-             {"L L1 20 Main", "L L2 18000 Main"}, {17, 23}, 18010},
-        Case{"LabelsInARowShareTheNextLine", "A\n#->L1\n# -> L2\nB\n#END\n",
-             {"L L1 20 Main", "L L2 20 Main"}, {}, 30},
-        Case{"LabelAfterPage", "A\n#PAGE\n#->L3\nB\nC\n#PAGE\n#->L4\nD\n#END\n",
-             {"L L3 18000 Main", "L L4 18000 Main"}, {}, 18010},
-        Case{"LabelTwiceIsError15", "#->A\n#->A\n#END\n", {"L A 10 Main", "L A 10 Main"}, {15}, 10},
-        Case{"ProcedureScope", "A\n#PROC CALC\nB\n#DECLVAR\nX\n#END\n#ENDPROC\n#DECLVAR\nY\n#END\n#END\n",
-             {"P CALC 20 CALC", "V X A0 CALC", "V Y A1 Main"}, {}, 30},
-        Case{"SecondProcFromMainIsNotReported", "#PROC P\n#ENDPROC\n#PROC P\n#ENDPROC\n#END\n",
-             {"P P 10 P", "P P 10 P"}, {}, 10},
-        Case{"SecondProcWhileCurrentIsError15", "#PROC P\n#PROC P\n#END\n",
-             {"P P 10 P", "P P 10 P"}, {15}, 10},
-        Case{"ProcDoesNotNest", "#PROC P\n#PROC Q\n#DECLVAR\nX\n#END\n#END\n",
-             {"P P 10 P", "P Q 10 Q", "V X A0 Q"}, {}, 10},
-        Case{"NoNameAfterLabelOrProc", "#->\n#PROC\n#-> \"x\"\n#PROC _1\nA\n#DECLVAR\nV\n#END\n#END\n",
-             {"V V A0 Main"}, {39, 39, 39, 39}, 20}),
+    LabelsAndProcedures, PassOne, ::testing::ValuesIn(kLabelsAndProceduresPassOneCases),
     kaldo_test::case_name<Case>);
 
+const PassOne::ParamType kConditionalsPassOneCases[] = {
+    Case{"FalseBlockIsSkipped",
+         "#IF _0\nA\n#DECLVAR\nX END\n#->L\n#PROC P\n#PAGE\n#INCLUDE \"NONE.INC\"\n#ENDIF\nB\n#END\n",
+         {}, {}, 20},
+    Case{"TrueBlockIsRead", "#IF _1\nA\n#->L\n#ENDIF\nB\n#END\n", {"L L 20 Main"}, {}, 30},
+    Case{"EmptyConditionIsFalse", "#IF\nA\n#ENDIF\nB\n#END\n", {}, {}, 20},
+    Case{"ConditionFromAConstant", "#DECLCONST\nK = _2\n#END\n#IF K - _2\nA\n#ENDIF\nB\n#END\n",
+         {"C K \"2\" Main"}, {}, 20},
+    Case{"OnlyLinesBeginningWithHashAreExamined",
+         "#IF _0\nA #ENDIF\n   \n# ENDIF\nB\n#END\n", {}, {}, 20},
+    Case{"IfWhileSkippingIsError26", "#IF _0\nA\n#IF _1\nB\n#ENDIF\nC\n#END\n", {}, {26}, 30},
+    Case{"EndWhileSkippingIsError25", "#IF _0\nA\n#END\nB\n#END\n", {}, {25}, 20},
+    Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Conditionals, PassOne,
-    ::testing::Values(
-        Case{"FalseBlockIsSkipped",
-             "#IF _0\nA\n#DECLVAR\nX END\n#->L\n#PROC P\n#PAGE\n#INCLUDE \"NONE.INC\"\n#ENDIF\nB\n#END\n",
-             {}, {}, 20},
-        Case{"TrueBlockIsRead", "#IF _1\nA\n#->L\n#ENDIF\nB\n#END\n", {"L L 20 Main"}, {}, 30},
-        Case{"EmptyConditionIsFalse", "#IF\nA\n#ENDIF\nB\n#END\n", {}, {}, 20},
-        Case{"ConditionFromAConstant", "#DECLCONST\nK = _2\n#END\n#IF K - _2\nA\n#ENDIF\nB\n#END\n",
-             {"C K \"2\" Main"}, {}, 20},
-        Case{"OnlyLinesBeginningWithHashAreExamined",
-             "#IF _0\nA #ENDIF\n   \n# ENDIF\nB\n#END\n", {}, {}, 20},
-        Case{"IfWhileSkippingIsError26", "#IF _0\nA\n#IF _1\nB\n#ENDIF\nC\n#END\n", {}, {26}, 30},
-        Case{"EndWhileSkippingIsError25", "#IF _0\nA\n#END\nB\n#END\n", {}, {25}, 20},
-        Case{"IfInsideATrueBlock", "#IF _1\n#IF _0\nA\n#ENDIF\nB\n#ENDIF\n#END\n", {}, {}, 20}),
+    Conditionals, PassOne, ::testing::ValuesIn(kConditionalsPassOneCases),
     kaldo_test::case_name<Case>);
 
+const PassOne::ParamType kOtherDirectivesPassOneCases[] = {
+    Case{"UnknownDirectivesAreError14", "#_5\n#FOO\n#\n#declvar\n#END\n", {}, {14, 14, 14, 14}, 10},
+    Case{"DirectivesWithoutPassOneAction", "#CODE\n#ENDIF\n#procedure P\n#ENDPROC\nA\n#END\n",
+         {}, {}, 20},
+    Case{"ProgramLinesCount", "A\n\nB\n   \n' c\n  ' c\nC &\n&D\n#END\n", {}, {}, 40},
+    Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}
+};
 INSTANTIATE_TEST_SUITE_P(
-    OtherDirectives, PassOne,
-    ::testing::Values(
-        Case{"UnknownDirectivesAreError14", "#_5\n#FOO\n#\n#declvar\n#END\n", {}, {14, 14, 14, 14}, 10},
-        Case{"DirectivesWithoutPassOneAction", "#CODE\n#ENDIF\n#procedure P\n#ENDPROC\nA\n#END\n",
-             {}, {}, 20},
-        Case{"ProgramLinesCount", "A\n\nB\n   \n' c\n  ' c\nC &\n&D\n#END\n", {}, {}, 40},
-        Case{"RestOfAnEndLineIsIgnored", "#END ignored\n", {}, {}, 10}),
+    OtherDirectives, PassOne, ::testing::ValuesIn(kOtherDirectivesPassOneCases),
     kaldo_test::case_name<Case>);
 
 TEST(PassOne, EndWhileSkippingAtTheEndOfTheInputEndsTheRun) {
@@ -282,19 +287,20 @@ TEST_P(InclusionAbort, EndsTheRunWithThePrompt) {
 const std::string k13 = "ABCDEFGHI.INC";  // 13 characters
 const std::string k14 = "ABCDEFGHIJ.INC";
 
+const InclusionAbort::ParamType kFaultsInclusionAbortCases[] = {
+    AbortCase{"Nested", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "#INCLUDE \"B.INC\"\n"}, {"B.INC", ""}}, {27}},
+    AbortCase{"NotFound", "#INCLUDE \"NONE.INC\"\n#END\n", {}, {28}},
+    AbortCase{"EndincludeAlone", "#ENDINCLUDE\n#END\n", {}, {29}},
+    AbortCase{"NameNotAString", "#INCLUDE PART\n#END\n", {{"PART", "#ENDINCLUDE\n"}}, {30}},
+    AbortCase{"NoName", "#INCLUDE\n#END\n", {}, {30}},
+    AbortCase{"NameOf13", "#INCLUDE \"" + k13 + "\"\n#END\n", {{k13, "#ENDINCLUDE\n"}}, {30}},
+    AbortCase{"NameOf14", "#INCLUDE \"" + k14 + "\"\n#END\n", {{k14, "#ENDINCLUDE\n"}}, {30}},
+    AbortCase{"UnterminatedName", "#INCLUDE \"PART.INC\n#END\n", {{"PART.INC", "#ENDINCLUDE\n"}}, {17, 30}},
+    AbortCase{"IncludedFileWithoutEndinclude", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "X\n"}}, {}},
+    AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, InclusionAbort,
-    ::testing::Values(
-        AbortCase{"Nested", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "#INCLUDE \"B.INC\"\n"}, {"B.INC", ""}}, {27}},
-        AbortCase{"NotFound", "#INCLUDE \"NONE.INC\"\n#END\n", {}, {28}},
-        AbortCase{"EndincludeAlone", "#ENDINCLUDE\n#END\n", {}, {29}},
-        AbortCase{"NameNotAString", "#INCLUDE PART\n#END\n", {{"PART", "#ENDINCLUDE\n"}}, {30}},
-        AbortCase{"NoName", "#INCLUDE\n#END\n", {}, {30}},
-        AbortCase{"NameOf13", "#INCLUDE \"" + k13 + "\"\n#END\n", {{k13, "#ENDINCLUDE\n"}}, {30}},
-        AbortCase{"NameOf14", "#INCLUDE \"" + k14 + "\"\n#END\n", {{k14, "#ENDINCLUDE\n"}}, {30}},
-        AbortCase{"UnterminatedName", "#INCLUDE \"PART.INC\n#END\n", {{"PART.INC", "#ENDINCLUDE\n"}}, {17, 30}},
-        AbortCase{"IncludedFileWithoutEndinclude", "#INCLUDE \"A.INC\"\n#END\n", {{"A.INC", "X\n"}}, {}},
-        AbortCase{"EndOfInputInABlock", "#DECLVAR\nX\n", {}, {}}),
+    Faults, InclusionAbort, ::testing::ValuesIn(kFaultsInclusionAbortCases),
     kaldo_test::case_name<AbortCase>);
 
 // --- whole runs of the program on fixture sources ------------------------------

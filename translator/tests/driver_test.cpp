@@ -108,13 +108,15 @@ TEST_P(DriverSwitches, DecideTheListingAndTheExitCode) {
   EXPECT_FALSE(dir.exists("PROG.BAS"));
 }
 
+const DriverSwitches::ParamType kCommandLinesDriverSwitchesCases[] = {
+    DriverSwitchCase{{"prog.bas"}, false, 0}, DriverSwitchCase{{"PROG"}, false, 0},
+    DriverSwitchCase{{"PROG", "/l"}, true, 0}, DriverSwitchCase{{"PROG", "/s"}, true, 0},
+    DriverSwitchCase{{"PROG", "/S"}, false, 0}, DriverSwitchCase{{"PROG", "/L"}, false, 0},
+    DriverSwitchCase{{"PROG", "-l"}, false, 0},
+    DriverSwitchCase{{"PROG", "/l", "/s"}, true, 1}
+};
 INSTANTIATE_TEST_SUITE_P(
-    CommandLines, DriverSwitches,
-    ::testing::Values(DriverSwitchCase{{"prog.bas"}, false, 0}, DriverSwitchCase{{"PROG"}, false, 0},
-                      DriverSwitchCase{{"PROG", "/l"}, true, 0}, DriverSwitchCase{{"PROG", "/s"}, true, 0},
-                      DriverSwitchCase{{"PROG", "/S"}, false, 0}, DriverSwitchCase{{"PROG", "/L"}, false, 0},
-                      DriverSwitchCase{{"PROG", "-l"}, false, 0},
-                      DriverSwitchCase{{"PROG", "/l", "/s"}, true, 1}),
+    CommandLines, DriverSwitches, ::testing::ValuesIn(kCommandLinesDriverSwitchesCases),
     // "PROG_Over_l" for the command line PROG /l
     [](const ::testing::TestParamInfo<DriverSwitchCase>& info) {
       std::string line;
@@ -183,7 +185,10 @@ TEST_P(ErrorCount, IsShownWholeAndEndsWithCodeOne) {
   EXPECT_EQ(lst.substr(lst.size() - listed.size()), listed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ErrorCount, ::testing::Values(32767, 32768, 54093, 65536, 65537),
+const ErrorCount::ParamType kCountsErrorCountCases[] = {
+    32767, 32768, 54093, 65536, 65537
+};
+INSTANTIATE_TEST_SUITE_P(Counts, ErrorCount, ::testing::ValuesIn(kCountsErrorCountCases),
                          [](const auto& info) { return "Of" + std::to_string(info.param); });
 
 TEST(Driver, CodeOnTheFirstLineIsMissedInPass2) {

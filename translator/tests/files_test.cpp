@@ -42,14 +42,16 @@ TEST_P(LfBits, BothFormsMarkEveryLf) {
   EXPECT_EQ(std::memcmp(copy, block.data(), kLineBlock), 0);
 }
 
+const LfBits::ParamType kBlocksLfBitsCases[] = {
+    LfBitsCase{"NoLf", "abcdefghijklmnop", 0},
+                        LfBitsCase{"FirstByte", "\nbcdefghijklmnop", 1u},
+                        LfBitsCase{"LastByte", "abcdefghijklmno\n", 1u << 15},
+                        LfBitsCase{"Two", "ab\ncdefgh\nijklmn", (1u << 2) | (1u << 9)},
+                        LfBitsCase{"CrAndHighBytesAreNotLf", std::string("\r\x8a\x0b\x09\xff", 5), 0},
+                        LfBitsCase{"NulBytesAreNotLf", std::string("\0\0\n", 3), 1u << 2}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Blocks, LfBits,
-    ::testing::Values(LfBitsCase{"NoLf", "abcdefghijklmnop", 0},
-                      LfBitsCase{"FirstByte", "\nbcdefghijklmnop", 1u},
-                      LfBitsCase{"LastByte", "abcdefghijklmno\n", 1u << 15},
-                      LfBitsCase{"Two", "ab\ncdefgh\nijklmn", (1u << 2) | (1u << 9)},
-                      LfBitsCase{"CrAndHighBytesAreNotLf", std::string("\r\x8a\x0b\x09\xff", 5), 0},
-                      LfBitsCase{"NulBytesAreNotLf", std::string("\0\0\n", 3), 1u << 2}),
+    Blocks, LfBits, ::testing::ValuesIn(kBlocksLfBitsCases),
     kaldo_test::case_name<LfBitsCase>);
 
 TEST(FindLf, StopsAtTheLimitAndIgnoresAnLfPastIt) {
@@ -124,22 +126,23 @@ TEST_P(InStreamLines, TakeLineIntoGivesWhatReadLineGives) {
 
 std::string a_line(std::size_t n) { return std::string(n, 'a') + "\n"; }
 
+const InStreamLines::ParamType kTextsInStreamLinesCases[] = {
+    InStreamLineCase{"Empty", "", {}},
+    InStreamLineCase{"LastLineWithoutLf", "ab\ncd", {"ab\n", "cd"}},
+    InStreamLineCase{"OnlyLf", "\n\n", {"\n", "\n"}},
+    InStreamLineCase{"CrLfBecomesLfLoneCrStays", "a\r\nb\rc\r\n", {"a\n", "b\rc\n"}},
+    InStreamLineCase{"CtrlZInTheMiddleEndsTheFile", "ab\ncd\x1A" "ef\n", {"ab\n", "cd"}},
+    InStreamLineCase{"CtrlZAfterAnLf", "ab\n\x1A" "ef\n", {"ab\n"}},
+    InStreamLineCase{"NulBytesStay", std::string("a\0b\n\0\n", 6),
+             {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+    InStreamLineCase{"AroundTheBlockSize", a_line(14) + a_line(15) + a_line(16) + a_line(31) + a_line(32),
+             {a_line(14), a_line(15), a_line(16), a_line(31), a_line(32)}},
+    InStreamLineCase{"AtTheLimit", a_line(509) + a_line(510) + a_line(511) + std::string(600, 'b'),
+             {a_line(509), a_line(510), a_line(511), std::string(600, 'b')}},
+    InStreamLineCase{"LastLineOf510WithoutLf", std::string(510, 'c'), {std::string(510, 'c')}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Texts, InStreamLines,
-    ::testing::Values(
-        InStreamLineCase{"Empty", "", {}},
-        InStreamLineCase{"LastLineWithoutLf", "ab\ncd", {"ab\n", "cd"}},
-        InStreamLineCase{"OnlyLf", "\n\n", {"\n", "\n"}},
-        InStreamLineCase{"CrLfBecomesLfLoneCrStays", "a\r\nb\rc\r\n", {"a\n", "b\rc\n"}},
-        InStreamLineCase{"CtrlZInTheMiddleEndsTheFile", "ab\ncd\x1A" "ef\n", {"ab\n", "cd"}},
-        InStreamLineCase{"CtrlZAfterAnLf", "ab\n\x1A" "ef\n", {"ab\n"}},
-        InStreamLineCase{"NulBytesStay", std::string("a\0b\n\0\n", 6),
-                 {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
-        InStreamLineCase{"AroundTheBlockSize", a_line(14) + a_line(15) + a_line(16) + a_line(31) + a_line(32),
-                 {a_line(14), a_line(15), a_line(16), a_line(31), a_line(32)}},
-        InStreamLineCase{"AtTheLimit", a_line(509) + a_line(510) + a_line(511) + std::string(600, 'b'),
-                 {a_line(509), a_line(510), a_line(511), std::string(600, 'b')}},
-        InStreamLineCase{"LastLineOf510WithoutLf", std::string(510, 'c'), {std::string(510, 'c')}}),
+    Texts, InStreamLines, ::testing::ValuesIn(kTextsInStreamLinesCases),
     kaldo_test::case_name<InStreamLineCase>);
 
 TEST(InStream, TakeLineIntoLeavesALongerLineUnread) {
@@ -300,26 +303,27 @@ std::vector<std::string> lines_of_lengths_up_to(std::size_t most, std::size_t co
   return lines;
 }
 
+const TextModeWrite::ParamType kPiecesTextModeWriteCases[] = {
+    TextWriteCase{"Nothing", {""}},
+    TextWriteCase{"OnlyLf", {"\n"}},
+    TextWriteCase{"ListingLines", {"10 KW1 A0=A5+A*_0-2/12\n", "20 KW8 \"TEXT2\";A3\n", "\n\n"}},
+    TextWriteCase{"CrAndNulStay", {std::string("a\rb\0c\n\r\n", 8)}},
+    TextWriteCase{"EveryLengthAndPlace", {}, pieces_of_every_length},
+    // Past the buffer's size, in one write and in many: written out as it fills.
+    TextWriteCase{"LargerThanTheBuffer", {},
+                  [] { return std::vector<std::string>{text_of(3 * OutStream::kBufferSize + 5, 40)}; }},
+    TextWriteCase{"ManyLinesPastTheBuffer", {},
+                  [] { return std::vector<std::string>(7000, text_of(33, 33)); }},
+    TextWriteCase{"OnlyLfsPastTheBuffer", {},
+                  [] { return std::vector<std::string>(3, std::string(40000, '\n')); }},
+    // Lines whose ends fall at every place before the buffer's end.
+    TextWriteCase{"LinesOfEveryLengthPastTheBuffer", {}, [] { return lines_of_lengths_up_to(90, 3000); }},
+    TextWriteCase{"LinesWithAnLfInsideOrACrBeforeTheirEnd",
+                  {std::string(40, 'e') + "\n" + std::string(9, 'f') + "\n", std::string(30, 'g') + "\r\n",
+                   std::string(20, 'h') + std::string(1, '\0') + std::string(20, 'i') + "\n"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Pieces, TextModeWrite,
-    ::testing::Values(
-        TextWriteCase{"Nothing", {""}},
-        TextWriteCase{"OnlyLf", {"\n"}},
-        TextWriteCase{"ListingLines", {"10 KW1 A0=A5+A*_0-2/12\n", "20 KW8 \"TEXT2\";A3\n", "\n\n"}},
-        TextWriteCase{"CrAndNulStay", {std::string("a\rb\0c\n\r\n", 8)}},
-        TextWriteCase{"EveryLengthAndPlace", {}, pieces_of_every_length},
-        // Past the buffer's size, in one write and in many: written out as it fills.
-        TextWriteCase{"LargerThanTheBuffer", {},
-                      [] { return std::vector<std::string>{text_of(3 * OutStream::kBufferSize + 5, 40)}; }},
-        TextWriteCase{"ManyLinesPastTheBuffer", {},
-                      [] { return std::vector<std::string>(7000, text_of(33, 33)); }},
-        TextWriteCase{"OnlyLfsPastTheBuffer", {},
-                      [] { return std::vector<std::string>(3, std::string(40000, '\n')); }},
-        // Lines whose ends fall at every place before the buffer's end.
-        TextWriteCase{"LinesOfEveryLengthPastTheBuffer", {}, [] { return lines_of_lengths_up_to(90, 3000); }},
-        TextWriteCase{"LinesWithAnLfInsideOrACrBeforeTheirEnd",
-                      {std::string(40, 'e') + "\n" + std::string(9, 'f') + "\n", std::string(30, 'g') + "\r\n",
-                       std::string(20, 'h') + std::string(1, '\0') + std::string(20, 'i') + "\n"}}),
+    Pieces, TextModeWrite, ::testing::ValuesIn(kPiecesTextModeWriteCases),
     kaldo_test::case_name<TextWriteCase>);
 
 TEST(BinaryWrite, EveryLengthArrivesAsItIs) {

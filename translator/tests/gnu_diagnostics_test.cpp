@@ -58,35 +58,36 @@ TEST_P(GnuPlaces, NameTheFileLineAndColumnOfTheToken) {
   EXPECT_EQ(r.lines, c.lines);
 }
 
+const GnuPlaces::ParamType kCasesGnuPlacesCases[] = {
+    PlaceCase{"UndeclaredName", std::string(kDecls) + "PRINT ZZ\n#END\n", "",
+              "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
+    PlaceCase{"CommentLinesCount", std::string(kDecls) + "' note\n\nPRINT A; ZZ\n#END\n", "",
+              "PROG.TME:7:10: error: identificatore non dichiarato [11]\n"},
+    PlaceCase{"UnterminatedStringAtItsQuote", std::string(kDecls) + "  PRINT \"AB\n#END\n", "",
+              "PROG.TME:5:9: error: costante stringa non terminata da virgolette [17]\n"},
+    PlaceCase{"TokenOnAContinuationLine",
+              std::string(kDecls) + "PRINT A;\n& ZZ\nPRINT YY\n#END\n", "",
+              "PROG.TME:6:3: error: identificatore non dichiarato [11]\n"
+              "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
+    PlaceCase{"TokenRightAfterTheAmpersand", std::string(kDecls) + "PRINT A;\n&ZZ\n#END\n", "",
+              "PROG.TME:6:2: error: identificatore non dichiarato [11]\n"},
+    PlaceCase{"TokenBeforeTheContinuation", std::string(kDecls) + "PRINT ZZ;\n& A\n#END\n", "",
+              "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
+    // Raised in pass 1 and again in pass 2.
+    PlaceCase{"NoTokenOnTheLineGivesTheLineEnd", std::string(kDecls) + "   _\n#END\n", "",
+              "PROG.TME:5:5: error: prevista costante [23]\n"
+              "PROG.TME:5:5: error: prevista costante [23]\n"},
+    PlaceCase{"InTheIncludedFile",
+              std::string(kDecls) + "PRINT A\n#INCLUDE \"INC.TMC\"\nPRINT ZZ\n#END\n",
+              "' shared\nPRINT QQ\n#ENDINCLUDE\n",
+              "INC.TMC:2:7: error: identificatore non dichiarato [11]\n"
+              "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
+    PlaceCase{"AnIncludedFileThatIsMissingIsTheIncludeLine",
+              std::string(kDecls) + "PRINT A\n#INCLUDE \"NONE.TMC\"\n#END\n", "",
+              "PROG.TME:6:10: error: file da includere non trovato [28]\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GnuPlaces,
-    testing::Values(
-        PlaceCase{"UndeclaredName", std::string(kDecls) + "PRINT ZZ\n#END\n", "",
-                  "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
-        PlaceCase{"CommentLinesCount", std::string(kDecls) + "' note\n\nPRINT A; ZZ\n#END\n", "",
-                  "PROG.TME:7:10: error: identificatore non dichiarato [11]\n"},
-        PlaceCase{"UnterminatedStringAtItsQuote", std::string(kDecls) + "  PRINT \"AB\n#END\n", "",
-                  "PROG.TME:5:9: error: costante stringa non terminata da virgolette [17]\n"},
-        PlaceCase{"TokenOnAContinuationLine",
-                  std::string(kDecls) + "PRINT A;\n& ZZ\nPRINT YY\n#END\n", "",
-                  "PROG.TME:6:3: error: identificatore non dichiarato [11]\n"
-                  "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
-        PlaceCase{"TokenRightAfterTheAmpersand", std::string(kDecls) + "PRINT A;\n&ZZ\n#END\n", "",
-                  "PROG.TME:6:2: error: identificatore non dichiarato [11]\n"},
-        PlaceCase{"TokenBeforeTheContinuation", std::string(kDecls) + "PRINT ZZ;\n& A\n#END\n", "",
-                  "PROG.TME:5:7: error: identificatore non dichiarato [11]\n"},
-        // Raised in pass 1 and again in pass 2.
-        PlaceCase{"NoTokenOnTheLineGivesTheLineEnd", std::string(kDecls) + "   _\n#END\n", "",
-                  "PROG.TME:5:5: error: prevista costante [23]\n"
-                  "PROG.TME:5:5: error: prevista costante [23]\n"},
-        PlaceCase{"InTheIncludedFile",
-                  std::string(kDecls) + "PRINT A\n#INCLUDE \"INC.TMC\"\nPRINT ZZ\n#END\n",
-                  "' shared\nPRINT QQ\n#ENDINCLUDE\n",
-                  "INC.TMC:2:7: error: identificatore non dichiarato [11]\n"
-                  "PROG.TME:7:7: error: identificatore non dichiarato [11]\n"},
-        PlaceCase{"AnIncludedFileThatIsMissingIsTheIncludeLine",
-                  std::string(kDecls) + "PRINT A\n#INCLUDE \"NONE.TMC\"\n#END\n", "",
-                  "PROG.TME:6:10: error: file da includere non trovato [28]\n"}),
+    Cases, GnuPlaces, ::testing::ValuesIn(kCasesGnuPlacesCases),
     [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(GnuDiagnostics, ErrorsWithoutAPlaceNameTheProgram) {
@@ -224,37 +225,38 @@ const char kEveryDirectiveTable[] =
     "EndIf 1 132\n"
     "declvar 1 133\n";
 
+const DirectiveSpellingNote::ParamType kCasesDirectiveSpellingNoteCases[] = {
+    NoteCase{"IfAndEndOfTheShippedTable", "",
+             std::string(kDecls) + "IF A < 10 THEN PRINT A\nA = 1: END\n#END\n",
+             "PROG.TME:5:1: error: bug interno [12]\n"
+             "PROG.TME:5:1: note: IF is a directive name; the keyword is written If\n"
+             "PROG.TME:6:8: error: bug interno [12]\n"
+             "PROG.TME:6:8: note: END is a directive name; the keyword is written End\n"},
+    NoteCase{"EveryDirectiveNameTheTableHolds", kEveryDirectiveTable,
+             std::string(kDecls) + "PRINT CODE; PAGE\nPRINT procedure ENDIF DECLVAR\n#END\n",
+             "PROG.TME:5:7: error: bug interno [12]\n"
+             "PROG.TME:5:7: note: CODE is a directive name; the keyword is written Code\n"
+             "PROG.TME:5:13: error: bug interno [12]\n"
+             "PROG.TME:5:13: note: PAGE is a directive name; the keyword is written Page\n"
+             "PROG.TME:6:7: error: bug interno [12]\n"
+             "PROG.TME:6:7: note: procedure is a directive name; the keyword is written "
+             "Procedure\n"
+             "PROG.TME:6:17: error: bug interno [12]\n"
+             "PROG.TME:6:17: note: ENDIF is a directive name; the keyword is written EndIf\n"
+             "PROG.TME:6:23: error: bug interno [12]\n"
+             "PROG.TME:6:23: note: DECLVAR is a directive name; the keyword is written "
+             "declvar\n"},
+    // No keyword of that name: the error alone.
+    NoteCase{"DirectiveNamesThatAreNoKeyword", kEveryDirectiveTable,
+             std::string(kDecls) + "PRINT IF ENDPROC\n#END\n",
+             "PROG.TME:5:7: error: bug interno [12]\n"
+             "PROG.TME:5:10: error: bug interno [12]\n"},
+    NoteCase{"OnAContinuationLine", "", std::string(kDecls) + "PRINT A;\n&  END\n#END\n",
+             "PROG.TME:6:4: error: bug interno [12]\n"
+             "PROG.TME:6:4: note: END is a directive name; the keyword is written End\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DirectiveSpellingNote,
-    testing::Values(
-        NoteCase{"IfAndEndOfTheShippedTable", "",
-                 std::string(kDecls) + "IF A < 10 THEN PRINT A\nA = 1: END\n#END\n",
-                 "PROG.TME:5:1: error: bug interno [12]\n"
-                 "PROG.TME:5:1: note: IF is a directive name; the keyword is written If\n"
-                 "PROG.TME:6:8: error: bug interno [12]\n"
-                 "PROG.TME:6:8: note: END is a directive name; the keyword is written End\n"},
-        NoteCase{"EveryDirectiveNameTheTableHolds", kEveryDirectiveTable,
-                 std::string(kDecls) + "PRINT CODE; PAGE\nPRINT procedure ENDIF DECLVAR\n#END\n",
-                 "PROG.TME:5:7: error: bug interno [12]\n"
-                 "PROG.TME:5:7: note: CODE is a directive name; the keyword is written Code\n"
-                 "PROG.TME:5:13: error: bug interno [12]\n"
-                 "PROG.TME:5:13: note: PAGE is a directive name; the keyword is written Page\n"
-                 "PROG.TME:6:7: error: bug interno [12]\n"
-                 "PROG.TME:6:7: note: procedure is a directive name; the keyword is written "
-                 "Procedure\n"
-                 "PROG.TME:6:17: error: bug interno [12]\n"
-                 "PROG.TME:6:17: note: ENDIF is a directive name; the keyword is written EndIf\n"
-                 "PROG.TME:6:23: error: bug interno [12]\n"
-                 "PROG.TME:6:23: note: DECLVAR is a directive name; the keyword is written "
-                 "declvar\n"},
-        // No keyword of that name: the error alone.
-        NoteCase{"DirectiveNamesThatAreNoKeyword", kEveryDirectiveTable,
-                 std::string(kDecls) + "PRINT IF ENDPROC\n#END\n",
-                 "PROG.TME:5:7: error: bug interno [12]\n"
-                 "PROG.TME:5:10: error: bug interno [12]\n"},
-        NoteCase{"OnAContinuationLine", "", std::string(kDecls) + "PRINT A;\n&  END\n#END\n",
-                 "PROG.TME:6:4: error: bug interno [12]\n"
-                 "PROG.TME:6:4: note: END is a directive name; the keyword is written End\n"}),
+    Cases, DirectiveSpellingNote, ::testing::ValuesIn(kCasesDirectiveSpellingNoteCases),
     [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(DirectiveSpellingNote, WithoutTheOptionIsOnStandardErrorWhenNoListingIsMade) {
@@ -295,39 +297,40 @@ TEST_P(IrregularEnd, IsAnErrorAtTheLastLineOfTheFileThatRanOutWithItsLikelyCause
 
 const char kRanOut[] = "error: Raggiunta la fine del file sorgente in modo irregolare\n";
 
+const IrregularEnd::ParamType kCasesIrregularEndCases[] = {
+    NoteCase{"NoFinalEnd", "", std::string(kDecls) + "PRINT A\n",
+             std::string("PROG.TME:5:1: ") + kRanOut +
+                 "PROG.TME:5:1: note: no #END ends the program; it is the source's last line\n"},
+    NoteCase{"NoFinalEndNorLineEnd", "", std::string(kDecls) + "PRINT A\n' end",
+             std::string("PROG.TME:6:1: ") + kRanOut +
+                 "PROG.TME:6:1: note: no #END ends the program; it is the source's last line\n"},
+    NoteCase{"IncludedFileWithoutEndinclude", "PRINT A\n\n",
+             std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#END\n",
+             std::string("INC.TMC:2:1: ") + kRanOut +
+                 "INC.TMC:2:1: note: no #ENDINCLUDE ends this included file; it is the "
+                 "included file's last line, not a line of the main file\n"},
+    NoteCase{"EndincludeInTheMainFile", "PRINT A\n",
+             std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#ENDINCLUDE\n#END\n",
+             std::string("INC.TMC:1:1: ") + kRanOut +
+                 "INC.TMC:1:1: note: no #ENDINCLUDE ends this included file; it is the "
+                 "included file's last line, not a line of the main file\n"},
+    // A comment line is no line that pass 2 passes over.
+    NoteCase{"CodeOnTheFirstLine", "", "' hello\n#CODE\nPRINT 1\n#END\n",
+             std::string("PROG.TME:4:1: ") + kRanOut +
+                 "PROG.TME:2:1: note: #CODE on the first line is passed over; put a "
+                 "declaration block before it\n"},
+    NoteCase{"NoCode", "", "#DECLVAR\nA\n#END\n#END\n",
+             std::string("PROG.TME:4:1: ") + kRanOut +
+                 "PROG.TME:4:1: note: no #CODE after the first line starts the program "
+                 "lines\n"},
+    NoteCase{"EndUsedUpByADeclvarBlockAfterCode", "",
+             std::string(kDecls) + "PRINT A\n#DECLVAR\nB\nEND\n#END\n",
+             std::string("PROG.TME:9:1: ") + kRanOut +
+                 "PROG.TME:9:1: note: no #END after #CODE; an #END that closes a #DECLVAR "
+                 "block or a false #IF after #CODE does not end the program\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IrregularEnd,
-    testing::Values(
-        NoteCase{"NoFinalEnd", "", std::string(kDecls) + "PRINT A\n",
-                 std::string("PROG.TME:5:1: ") + kRanOut +
-                     "PROG.TME:5:1: note: no #END ends the program; it is the source's last line\n"},
-        NoteCase{"NoFinalEndNorLineEnd", "", std::string(kDecls) + "PRINT A\n' end",
-                 std::string("PROG.TME:6:1: ") + kRanOut +
-                     "PROG.TME:6:1: note: no #END ends the program; it is the source's last line\n"},
-        NoteCase{"IncludedFileWithoutEndinclude", "PRINT A\n\n",
-                 std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#END\n",
-                 std::string("INC.TMC:2:1: ") + kRanOut +
-                     "INC.TMC:2:1: note: no #ENDINCLUDE ends this included file; it is the "
-                     "included file's last line, not a line of the main file\n"},
-        NoteCase{"EndincludeInTheMainFile", "PRINT A\n",
-                 std::string(kDecls) + "#INCLUDE \"INC.TMC\"\n#ENDINCLUDE\n#END\n",
-                 std::string("INC.TMC:1:1: ") + kRanOut +
-                     "INC.TMC:1:1: note: no #ENDINCLUDE ends this included file; it is the "
-                     "included file's last line, not a line of the main file\n"},
-        // A comment line is no line that pass 2 passes over.
-        NoteCase{"CodeOnTheFirstLine", "", "' hello\n#CODE\nPRINT 1\n#END\n",
-                 std::string("PROG.TME:4:1: ") + kRanOut +
-                     "PROG.TME:2:1: note: #CODE on the first line is passed over; put a "
-                     "declaration block before it\n"},
-        NoteCase{"NoCode", "", "#DECLVAR\nA\n#END\n#END\n",
-                 std::string("PROG.TME:4:1: ") + kRanOut +
-                     "PROG.TME:4:1: note: no #CODE after the first line starts the program "
-                     "lines\n"},
-        NoteCase{"EndUsedUpByADeclvarBlockAfterCode", "",
-                 std::string(kDecls) + "PRINT A\n#DECLVAR\nB\nEND\n#END\n",
-                 std::string("PROG.TME:9:1: ") + kRanOut +
-                     "PROG.TME:9:1: note: no #END after #CODE; an #END that closes a #DECLVAR "
-                     "block or a false #IF after #CODE does not end the program\n"}),
+    Cases, IrregularEnd, ::testing::ValuesIn(kCasesIrregularEndCases),
     [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
 TEST(IrregularEnd, WithoutTheOptionStandardErrorStaysEmpty) {
@@ -369,26 +372,27 @@ TEST_P(OneMistake, GivesTheErrorsTheTranslatorHasAlwaysGivenAndNoCheckOfOursBesi
 
 const std::string kLong(130, 'X');
 
+const OneMistake::ParamType kCasesOneMistakeCases[] = {
+    // Too large: 22, not 36 for the digits cut besides.
+    MistakeCase{"NumberOfFortyDigits",
+                std::string(kDecls) + "PRINT _" + std::string(40, '1') + "\n#END\n", {22}},
+    MistakeCase{"NumberOfFortyDigitsOfSmallValue",
+                std::string(kDecls) + "PRINT _" + std::string(39, '0') + "7\n#END\n", {36}},
+    // Unclosed: 17, not 35 for its length besides.
+    MistakeCase{"LongStringWithoutItsQuote",
+                std::string(kDecls) + "PRINT \"" + kLong + "\n#END\n", {17}},
+    // Too long for a constant: 20 tells it; 35 is for program lines.
+    MistakeCase{"LongDeclaredString",
+                "#DECLCONST\nT$ \"" + kLong + "\"\n#END\n#CODE\nPRINT \"" + kLong + "\"\n#END\n",
+                {20, 35}},
+    // Described so, and kept: 17 then 19; 32 for each digit.
+    MistakeCase{"DeclaredStringWithoutItsQuote", "#DECLCONST\nT$ \"ABC\n#END\n#CODE\n#END\n",
+                {17, 19}},
+    MistakeCase{"PlainNumberInAnExpression", "#DECLCONST\nK = 10\n#END\n#CODE\n#END\n",
+                {32, 32}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OneMistake,
-    testing::Values(
-        // Too large: 22, not 36 for the digits cut besides.
-        MistakeCase{"NumberOfFortyDigits",
-                    std::string(kDecls) + "PRINT _" + std::string(40, '1') + "\n#END\n", {22}},
-        MistakeCase{"NumberOfFortyDigitsOfSmallValue",
-                    std::string(kDecls) + "PRINT _" + std::string(39, '0') + "7\n#END\n", {36}},
-        // Unclosed: 17, not 35 for its length besides.
-        MistakeCase{"LongStringWithoutItsQuote",
-                    std::string(kDecls) + "PRINT \"" + kLong + "\n#END\n", {17}},
-        // Too long for a constant: 20 tells it; 35 is for program lines.
-        MistakeCase{"LongDeclaredString",
-                    "#DECLCONST\nT$ \"" + kLong + "\"\n#END\n#CODE\nPRINT \"" + kLong + "\"\n#END\n",
-                    {20, 35}},
-        // Described so, and kept: 17 then 19; 32 for each digit.
-        MistakeCase{"DeclaredStringWithoutItsQuote", "#DECLCONST\nT$ \"ABC\n#END\n#CODE\n#END\n",
-                    {17, 19}},
-        MistakeCase{"PlainNumberInAnExpression", "#DECLCONST\nK = 10\n#END\n#CODE\n#END\n",
-                    {32, 32}}),
+    Cases, OneMistake, ::testing::ValuesIn(kCasesOneMistakeCases),
     [](const testing::TestParamInfo<MistakeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -88,38 +88,39 @@ TEST_P(GoldenRecords, GiveTheDescribedRecordsAndListing) {
   EXPECT_EQ(g.dir.read(base + ".TXT"), c.listing);
 }
 
+const GoldenRecords::ParamType kFixturesGoldenRecordsCases[] = {
+    RecordCase{"Assignment",
+               "ASSIGN.TME",
+               {{0x0A, 0x0A, 0x00, 0x41, 0x30, 0xF5, 0x5F, 0x05, 0x00, 0x0D}},
+               "10A0=_5\r\n"},
+    RecordCase{
+        "OneByteKeyword", "KEYWORD.TME", {{0x05, 0x0A, 0x00, 0x80, 0x0D}}, "10 PRINT \r\n"},
+    RecordCase{"NoProgramLine", "EMPTY.TME", {}, ""},
+    RecordCase{"NegativeConstant",
+               "NEGATIVE.TME",
+               {{0x09, 0x0A, 0x00, 'A', '0', 0xF5, 0x2D, '5', 0x0D}},
+               "10A0=-5\r\n"},
+    RecordCase{"Label",
+               "LABEL.TME",
+               {{0x0A, 0x0A, 0x00, 'A', '0', 0xF5, 0x5F, 0x00, 0x00, 0x0D},
+                {0x07, 0x14, 0x00, 0x82, '1', '0', 0x0D},
+                {0x08, 0x1E, 0x00, 0x82, 0x5F, 0x0A, 0x00, 0x0D}},
+               "10A0=_0\r\n20 GOTO 10\r\n30 GOTO _10\r\n"},
+    RecordCase{
+        "HashInTheMiddle", "HASH.TME", {{0x05, 0x0A, 0x00, 0x83, 0x0D}}, "10 GOSUB \r\n"},
+    RecordCase{"ProcedurePrefix",
+               "PROCPFX.TME",
+               {{0x0A, 0x0A, 0x00, 'A', '0', 0xF5, 0x5F, 0x01, 0x00, 0x0D},
+                {0x04, 0x14, 0x00, 0x0D},
+                {0x0A, 0x1E, 0x00, 'A', '0', 0xF5, 0x5F, 0x02, 0x00, 0x0D}},
+               "10A0=_1\r\n20\r\n30A0=_2\r\n"},
+    RecordCase{"FastVariable",
+               "FAST.TME",
+               {{0x09, 0x0A, 0x00, 'A', 0xF5, 0x5F, 0x01, 0x00, 0x0D}},
+               "10A=_1\r\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, GoldenRecords,
-    ::testing::Values(
-        RecordCase{"Assignment",
-                   "ASSIGN.TME",
-                   {{0x0A, 0x0A, 0x00, 0x41, 0x30, 0xF5, 0x5F, 0x05, 0x00, 0x0D}},
-                   "10A0=_5\r\n"},
-        RecordCase{
-            "OneByteKeyword", "KEYWORD.TME", {{0x05, 0x0A, 0x00, 0x80, 0x0D}}, "10 PRINT \r\n"},
-        RecordCase{"NoProgramLine", "EMPTY.TME", {}, ""},
-        RecordCase{"NegativeConstant",
-                   "NEGATIVE.TME",
-                   {{0x09, 0x0A, 0x00, 'A', '0', 0xF5, 0x2D, '5', 0x0D}},
-                   "10A0=-5\r\n"},
-        RecordCase{"Label",
-                   "LABEL.TME",
-                   {{0x0A, 0x0A, 0x00, 'A', '0', 0xF5, 0x5F, 0x00, 0x00, 0x0D},
-                    {0x07, 0x14, 0x00, 0x82, '1', '0', 0x0D},
-                    {0x08, 0x1E, 0x00, 0x82, 0x5F, 0x0A, 0x00, 0x0D}},
-                   "10A0=_0\r\n20 GOTO 10\r\n30 GOTO _10\r\n"},
-        RecordCase{
-            "HashInTheMiddle", "HASH.TME", {{0x05, 0x0A, 0x00, 0x83, 0x0D}}, "10 GOSUB \r\n"},
-        RecordCase{"ProcedurePrefix",
-                   "PROCPFX.TME",
-                   {{0x0A, 0x0A, 0x00, 'A', '0', 0xF5, 0x5F, 0x01, 0x00, 0x0D},
-                    {0x04, 0x14, 0x00, 0x0D},
-                    {0x0A, 0x1E, 0x00, 'A', '0', 0xF5, 0x5F, 0x02, 0x00, 0x0D}},
-                   "10A0=_1\r\n20\r\n30A0=_2\r\n"},
-        RecordCase{"FastVariable",
-                   "FAST.TME",
-                   {{0x09, 0x0A, 0x00, 'A', 0xF5, 0x5F, 0x01, 0x00, 0x0D}},
-                   "10A=_1\r\n"}),
+    Fixtures, GoldenRecords, ::testing::ValuesIn(kFixturesGoldenRecordsCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Golden, EmptyProgramGivesTrailerAloneAndEmptySecondFile) {

@@ -348,7 +348,10 @@ TEST_P(UnreadableInput, IsReportedAsNotFound) {
   EXPECT_EQ(dir.read("PROG.SYM"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(SourceAndIncluded, UnreadableInput, ::testing::Values(false, true),
+const UnreadableInput::ParamType kSourceAndIncludedUnreadableInputCases[] = {
+    false, true
+};
+INSTANTIATE_TEST_SUITE_P(SourceAndIncluded, UnreadableInput, ::testing::ValuesIn(kSourceAndIncludedUnreadableInputCases),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("IncludedFile") : std::string("Source");
                          });

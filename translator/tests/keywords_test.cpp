@@ -50,30 +50,31 @@ TEST_P(NumberField, GivesItsValue) {
   EXPECT_EQ(static_cast<std::size_t>(cursor - c.text), c.stops_at);
 }
 
+const NumberField::ParamType kFieldsNumberFieldCases[] = {
+    FieldCase{"H1F\n", 31, 0, 3},
+    FieldCase{"1FH\n", 1, 0, 3},         // decimal up to the first non-digit
+    FieldCase{"h1F\n", 0, 1, 3},         // a lower-case h is no prefix
+    FieldCase{"12X\n", 12, 0, 3},
+    FieldCase{"  \t 200 rest\n", 200, 0, 7},
+    FieldCase{"Hff\t1\n", 255, 0, 3},
+    FieldCase{"HFFFF\n", -1, 0, 5},
+    FieldCase{"-5\n", -5, 0, 2},
+    FieldCase{"+7\n", 7, 0, 2},
+    FieldCase{"65535\n", -1, 0, 5},     // kept to 16 bits
+    FieldCase{"123456789\n", -13035, 0, 9},  // nine characters: 0x75BCD15
+    FieldCase{"1234567890\n", 0, 1, 10},  // ten characters: refused whole
+    FieldCase{"999999999 1\n", -13825, 0, 9},  // the largest nine digits, kept to 16 bits
+    FieldCase{"99999999999999999999\n", 0, 1, 20},  // past 32 bits too: refused whole
+    FieldCase{"0065536\t", 0, 0, 7},
+    FieldCase{"42", 42, 0, 2},                // the end of the text ends it
+    FieldCase{"H\n", 0, 1, 1},
+    FieldCase{"-\n", 0, 1, 1},
+    FieldCase{"X12\n", 0, 1, 3},
+    FieldCase{"\n", 0, 1, 0},            // the line ends first
+    FieldCase{"   ", 0, 1, 3}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Fields, NumberField,
-    ::testing::Values(
-        FieldCase{"H1F\n", 31, 0, 3},
-        FieldCase{"1FH\n", 1, 0, 3},         // decimal up to the first non-digit
-        FieldCase{"h1F\n", 0, 1, 3},         // a lower-case h is no prefix
-        FieldCase{"12X\n", 12, 0, 3},
-        FieldCase{"  \t 200 rest\n", 200, 0, 7},
-        FieldCase{"Hff\t1\n", 255, 0, 3},
-        FieldCase{"HFFFF\n", -1, 0, 5},
-        FieldCase{"-5\n", -5, 0, 2},
-        FieldCase{"+7\n", 7, 0, 2},
-        FieldCase{"65535\n", -1, 0, 5},     // kept to 16 bits
-        FieldCase{"123456789\n", -13035, 0, 9},  // nine characters: 0x75BCD15
-        FieldCase{"1234567890\n", 0, 1, 10},  // ten characters: refused whole
-        FieldCase{"999999999 1\n", -13825, 0, 9},  // the largest nine digits, kept to 16 bits
-        FieldCase{"99999999999999999999\n", 0, 1, 20},  // past 32 bits too: refused whole
-        FieldCase{"0065536\t", 0, 0, 7},
-        FieldCase{"42", 42, 0, 2},                // the end of the text ends it
-        FieldCase{"H\n", 0, 1, 1},
-        FieldCase{"-\n", 0, 1, 1},
-        FieldCase{"X12\n", 0, 1, 3},
-        FieldCase{"\n", 0, 1, 0},            // the line ends first
-        FieldCase{"   ", 0, 1, 3}),
+    Fields, NumberField, ::testing::ValuesIn(kFieldsNumberFieldCases),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return kaldo_test::spelled(info.param.text); });
 
 // --- loading the file ----------------------------------------------------
@@ -133,53 +134,54 @@ const std::string k511(511, 'c');
 const std::string kCut = "kaldo: KALDO.OVL: the last line has no line end; is the file cut?\n";
 const std::string kNoKeyword = "kaldo: KALDO.OVL: no keyword loaded; the keyword table is empty\n";
 
+const KeywordFile::ParamType kFilesKeywordFileCases[] = {
+    // A table that loads no keyword is a fault of the file.
+    FileCase{"Empty", "", {}, 1, kNoKeyword},
+    FileCase{"OnlyIgnoredLines", "; comment\n\n PRINT 1 128\n\tGOTO 1 130\n;x 1 1\n", {}, 1, kNoKeyword},
+    FileCase{"OnlyLineEnds", "\n\r\n\n", {}, 1, kNoKeyword},
+    FileCase{"EveryKeywordRefused", std::string(30, 'K') + " 1 200\n", {}, 2, kNoKeyword},
+    // A last line without its line end: the file may be cut, one warning.
+    FileCase{"CutComment", "; comment", {}, 1, kCut + kNoKeyword},
+    FileCase{"CutInsideANumber", "PRINT 1 128\nCLEAR 1 14", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 14, 0}}, 0,
+             kCut},
+    FileCase{"CutBeforeTheCode", "PRINT 1 128\nCLEAR 1 ", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 0, 0}}, 1,
+             kCut},
+    FileCase{"CutInsideTheKeyword", "PRINT 1 128\nCLE", {{"PRINT", 1, 128, 0}, {"CLE", 0, 0, 0}}, 3, kCut},
+    FileCase{"CutBetweenCrAndLf", "PRINT 1 128\r", {{"PRINT", 1, 128, 0}}, 0, kCut},
+    FileCase{"CutBeforeTheEndOfTextByte", "PRINT 1 128\x1A", {{"PRINT", 1, 128, 0}}, 0, kCut},
+    FileCase{"CutLongComment", ";" + std::string(510, 'c') + ";x", {}, 1, kCut + kNoKeyword},
+    FileCase{"EndOfTextByteAfterTheLineEnd", "PRINT 1 128\r\n\x1A", {{"PRINT", 1, 128, 0}}, 0},
+    FileCase{"OneAndTwoBytes", "PRINT 1 128\nUPLINE 2 HFE H81\n",
+             {{"PRINT", 1, 128, 0}, {"UPLINE", 2, 254, 129}}, 0},
+    FileCase{"CrLfLineEnds", "PRINT 1 128\r\nGOTO\t1\tH82\r\n",
+             {{"PRINT", 1, 128, 0}, {"GOTO", 1, 130, 0}}, 0},
+    FileCase{"FreeTextAfterCodes", "PRINT 1 128 prints a line\nUPLINE 2 HFE H81 upper line\n",
+             {{"PRINT", 1, 128, 0}, {"UPLINE", 2, 254, 129}}, 0},
+    FileCase{"TwoByteLineNeedsItsFourthField", "UPLINE 2 HFE upper\n",
+             {{"UPLINE", 2, 254, 0}}, 1},
+    FileCase{"KeywordCopiedAsWritten", "print 1 128\nLEFT$ 1 HB2\n",
+             {{"print", 1, 128, 0}, {"LEFT$", 1, 178, 0}}, 0},
+    FileCase{"BytesNotOneOrTwo", "ODD 3 100 200\nZERO 0 5\n",
+             {{"ODD", 3, 100, 0}, {"ZERO", 0, 5, 0}}, 2},
+    FileCase{"MissingFields", "ALONE\nHALF 1\n",
+             // ALONE: bytes missing (and so not 1 or 2), cod1 missing.
+             {{"ALONE", 0, 0, 0}, {"HALF", 1, 0, 0}}, 4},
+    FileCase{"LowerCaseHexIsNoNumber", "BAD 1 h1F\nNEXT 1 136\n",
+             {{"BAD", 1, 0, 0}, {"NEXT", 1, 136, 0}}, 1},
+    FileCase{"KeywordOf29Fits", std::string(29, 'K') + " 1 200\n",
+             {{std::string(29, 'K'), 1, 200, 0}}, 0},
+    FileCase{"KeywordOf30IsRefused", std::string(30, 'K') + " 1 200\nNEXT 1 136\n",
+             {{"NEXT", 1, 136, 0}}, 1},
+    FileCase{"CommentOf512Characters", ";" + k511 + "\nNEXT 1 136\n",
+             // the 512th character, alone on the second piece, is a keyword line
+             {{"c", 0, 0, 0}, {"NEXT", 1, 136, 0}}, 3},
+    FileCase{"CommentWhoseSecondPieceIsAComment", ";" + std::string(510, 'c') + ";\nNEXT 1 136\n",
+             {{"NEXT", 1, 136, 0}}, 0},
+    FileCase{"CommentWhoseSecondPieceIsAKeyword", ";" + std::string(510, 'c') + "WAIT 1 151\n",
+             {{"WAIT", 1, 151, 0}}, 0}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Files, KeywordFile,
-    ::testing::Values(
-        // A table that loads no keyword is a fault of the file.
-        FileCase{"Empty", "", {}, 1, kNoKeyword},
-        FileCase{"OnlyIgnoredLines", "; comment\n\n PRINT 1 128\n\tGOTO 1 130\n;x 1 1\n", {}, 1, kNoKeyword},
-        FileCase{"OnlyLineEnds", "\n\r\n\n", {}, 1, kNoKeyword},
-        FileCase{"EveryKeywordRefused", std::string(30, 'K') + " 1 200\n", {}, 2, kNoKeyword},
-        // A last line without its line end: the file may be cut, one warning.
-        FileCase{"CutComment", "; comment", {}, 1, kCut + kNoKeyword},
-        FileCase{"CutInsideANumber", "PRINT 1 128\nCLEAR 1 14", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 14, 0}}, 0,
-                 kCut},
-        FileCase{"CutBeforeTheCode", "PRINT 1 128\nCLEAR 1 ", {{"PRINT", 1, 128, 0}, {"CLEAR", 1, 0, 0}}, 1,
-                 kCut},
-        FileCase{"CutInsideTheKeyword", "PRINT 1 128\nCLE", {{"PRINT", 1, 128, 0}, {"CLE", 0, 0, 0}}, 3, kCut},
-        FileCase{"CutBetweenCrAndLf", "PRINT 1 128\r", {{"PRINT", 1, 128, 0}}, 0, kCut},
-        FileCase{"CutBeforeTheEndOfTextByte", "PRINT 1 128\x1A", {{"PRINT", 1, 128, 0}}, 0, kCut},
-        FileCase{"CutLongComment", ";" + std::string(510, 'c') + ";x", {}, 1, kCut + kNoKeyword},
-        FileCase{"EndOfTextByteAfterTheLineEnd", "PRINT 1 128\r\n\x1A", {{"PRINT", 1, 128, 0}}, 0},
-        FileCase{"OneAndTwoBytes", "PRINT 1 128\nUPLINE 2 HFE H81\n",
-                 {{"PRINT", 1, 128, 0}, {"UPLINE", 2, 254, 129}}, 0},
-        FileCase{"CrLfLineEnds", "PRINT 1 128\r\nGOTO\t1\tH82\r\n",
-                 {{"PRINT", 1, 128, 0}, {"GOTO", 1, 130, 0}}, 0},
-        FileCase{"FreeTextAfterCodes", "PRINT 1 128 prints a line\nUPLINE 2 HFE H81 upper line\n",
-                 {{"PRINT", 1, 128, 0}, {"UPLINE", 2, 254, 129}}, 0},
-        FileCase{"TwoByteLineNeedsItsFourthField", "UPLINE 2 HFE upper\n",
-                 {{"UPLINE", 2, 254, 0}}, 1},
-        FileCase{"KeywordCopiedAsWritten", "print 1 128\nLEFT$ 1 HB2\n",
-                 {{"print", 1, 128, 0}, {"LEFT$", 1, 178, 0}}, 0},
-        FileCase{"BytesNotOneOrTwo", "ODD 3 100 200\nZERO 0 5\n",
-                 {{"ODD", 3, 100, 0}, {"ZERO", 0, 5, 0}}, 2},
-        FileCase{"MissingFields", "ALONE\nHALF 1\n",
-                 // ALONE: bytes missing (and so not 1 or 2), cod1 missing.
-                 {{"ALONE", 0, 0, 0}, {"HALF", 1, 0, 0}}, 4},
-        FileCase{"LowerCaseHexIsNoNumber", "BAD 1 h1F\nNEXT 1 136\n",
-                 {{"BAD", 1, 0, 0}, {"NEXT", 1, 136, 0}}, 1},
-        FileCase{"KeywordOf29Fits", std::string(29, 'K') + " 1 200\n",
-                 {{std::string(29, 'K'), 1, 200, 0}}, 0},
-        FileCase{"KeywordOf30IsRefused", std::string(30, 'K') + " 1 200\nNEXT 1 136\n",
-                 {{"NEXT", 1, 136, 0}}, 1},
-        FileCase{"CommentOf512Characters", ";" + k511 + "\nNEXT 1 136\n",
-                 // the 512th character, alone on the second piece, is a keyword line
-                 {{"c", 0, 0, 0}, {"NEXT", 1, 136, 0}}, 3},
-        FileCase{"CommentWhoseSecondPieceIsAComment", ";" + std::string(510, 'c') + ";\nNEXT 1 136\n",
-                 {{"NEXT", 1, 136, 0}}, 0},
-        FileCase{"CommentWhoseSecondPieceIsAKeyword", ";" + std::string(510, 'c') + "WAIT 1 151\n",
-                 {{"WAIT", 1, 151, 0}}, 0}),
+    Files, KeywordFile, ::testing::ValuesIn(kFilesKeywordFileCases),
     kaldo_test::case_name<FileCase>);
 
 TEST(KeywordFile, LimitIs199Keywords) {
@@ -247,12 +249,14 @@ TEST_P(KeywordLookup, FindsTheFirstEntryIgnoringCase) {
   EXPECT_EQ(srch_rw(l.t), GetParam().index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokens, KeywordLookup,
-                         ::testing::Values(KeywordLookupCase{"PRINT", 1}, KeywordLookupCase{"Print", 1},
-                                           KeywordLookupCase{"goto", 2}, KeywordLookupCase{"GoSuB", 4},
-                                           KeywordLookupCase{"GO", 0},        // no prefix match
-                                           KeywordLookupCase{"GOSUBX", 0},
-                                           KeywordLookupCase{"", 0}),
+const KeywordLookup::ParamType kTokensKeywordLookupCases[] = {
+    KeywordLookupCase{"PRINT", 1}, KeywordLookupCase{"Print", 1},
+                          KeywordLookupCase{"goto", 2}, KeywordLookupCase{"GoSuB", 4},
+                          KeywordLookupCase{"GO", 0},        // no prefix match
+                          KeywordLookupCase{"GOSUBX", 0},
+                          KeywordLookupCase{"", 0}
+};
+INSTANTIATE_TEST_SUITE_P(Tokens, KeywordLookup, ::testing::ValuesIn(kTokensKeywordLookupCases),
                          [](const ::testing::TestParamInfo<KeywordLookupCase>& info) {
                            return kaldo_test::spelled(info.param.token);
                          });

@@ -59,39 +59,40 @@ TEST_P(LexerTokens, GivesTheTokens) {
   EXPECT_EQ(r.t.err_count, 0);
 }
 
+const LexerTokens::ParamType kLinesLexerTokensCases[] = {
+    LexCase{"A = 1 ' note\n", {"6003:IDENT:A", "6001:=", "6001:1", "6002:CR"}},
+    LexCase{"_123\n", {"6007:NUM=123", "6002:CR"}},
+    LexCase{"_65536\n", {"6007:NUM=0", "6002:CR"}},
+    LexCase{"_65535\n", {"6007:NUM=65535", "6002:CR"}},
+    LexCase{"_X1\n", {"6008:NUM", "6003:IDENT:X1", "6002:CR"}},
+    LexCase{"A_B\n", {"6003:IDENT:A", "6008:NUM", "6003:IDENT:B", "6002:CR"}},
+    LexCase{"a<>b\n", {"6003:IDENT:a", "6005:<>", "6003:IDENT:b", "6002:CR"}},
+    LexCase{"a<=b\n", {"6003:IDENT:a", "6005:<=", "6003:IDENT:b", "6002:CR"}},
+    LexCase{"a>=b\n", {"6003:IDENT:a", "6005:>=", "6003:IDENT:b", "6002:CR"}},
+    LexCase{"=< =>\n", {"6001:=", "6001:<", "6001:=", "6001:>", "6002:CR"}},
+    LexCase{"&HFF\n", {"6005:&H", "6003:IDENT:FF", "6002:CR"}},
+    LexCase{"&hFF\n", {"6001:&", "6003:IDENT:hFF", "6002:CR"}},
+    LexCase{"->LOOP\n", {"5003:->", "6003:IDENT:LOOP", "6002:CR"}},
+    LexCase{"-x\n", {"6001:-", "6003:IDENT:x", "6002:CR"}},
+    LexCase{"declvar PROCEDURE procedure\n",
+            {"6003:IDENT:declvar", "6003:IDENT:PROCEDURE", "5011:procedure:procedure", "6002:CR"}},
+    LexCase{"#DECLVAR #END # CODE\n",
+            {"6001:#", "5000:DECLVAR:DECLVAR", "6001:#", "5001:END:END", "6001:#",
+             "5004:CODE:CODE", "6002:CR"}},
+    LexCase{"\"AB\"\"XY\"\n", {"6004:\":\"AB\"", "6004:\":\"XY\"", "6002:CR"}},
+    LexCase{"\"\"\n", {"6004:\":\"\"", "6002:CR"}},
+    LexCase{"PRINT \"a 'b\" ' c\n", {"6003:IDENT:PRINT", "6004:\":\"a 'b\"", "6002:CR"}},
+    LexCase{"  \t \n", {"6002:CR"}},
+    LexCase{" ' indented comment\n", {"6002:CR"}},
+    LexCase{"x$,;:().\n",
+            {"6003:IDENT:x", "6001:$", "6001:,", "6001:;", "6001::", "6001:(", "6001:)",
+             "6001:.", "6002:CR"}},
+    LexCase{"A1b2 9z\n", {"6003:IDENT:A1b2", "6001:9", "6003:IDENT:z", "6002:CR"}},
+    // A last line without its newline still ends in the end-of-line token.
+    LexCase{"#END", {"6001:#", "5001:END:END", "6002:CR"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Lines, LexerTokens,
-    ::testing::Values(
-        LexCase{"A = 1 ' note\n", {"6003:IDENT:A", "6001:=", "6001:1", "6002:CR"}},
-        LexCase{"_123\n", {"6007:NUM=123", "6002:CR"}},
-        LexCase{"_65536\n", {"6007:NUM=0", "6002:CR"}},
-        LexCase{"_65535\n", {"6007:NUM=65535", "6002:CR"}},
-        LexCase{"_X1\n", {"6008:NUM", "6003:IDENT:X1", "6002:CR"}},
-        LexCase{"A_B\n", {"6003:IDENT:A", "6008:NUM", "6003:IDENT:B", "6002:CR"}},
-        LexCase{"a<>b\n", {"6003:IDENT:a", "6005:<>", "6003:IDENT:b", "6002:CR"}},
-        LexCase{"a<=b\n", {"6003:IDENT:a", "6005:<=", "6003:IDENT:b", "6002:CR"}},
-        LexCase{"a>=b\n", {"6003:IDENT:a", "6005:>=", "6003:IDENT:b", "6002:CR"}},
-        LexCase{"=< =>\n", {"6001:=", "6001:<", "6001:=", "6001:>", "6002:CR"}},
-        LexCase{"&HFF\n", {"6005:&H", "6003:IDENT:FF", "6002:CR"}},
-        LexCase{"&hFF\n", {"6001:&", "6003:IDENT:hFF", "6002:CR"}},
-        LexCase{"->LOOP\n", {"5003:->", "6003:IDENT:LOOP", "6002:CR"}},
-        LexCase{"-x\n", {"6001:-", "6003:IDENT:x", "6002:CR"}},
-        LexCase{"declvar PROCEDURE procedure\n",
-                {"6003:IDENT:declvar", "6003:IDENT:PROCEDURE", "5011:procedure:procedure", "6002:CR"}},
-        LexCase{"#DECLVAR #END # CODE\n",
-                {"6001:#", "5000:DECLVAR:DECLVAR", "6001:#", "5001:END:END", "6001:#",
-                 "5004:CODE:CODE", "6002:CR"}},
-        LexCase{"\"AB\"\"XY\"\n", {"6004:\":\"AB\"", "6004:\":\"XY\"", "6002:CR"}},
-        LexCase{"\"\"\n", {"6004:\":\"\"", "6002:CR"}},
-        LexCase{"PRINT \"a 'b\" ' c\n", {"6003:IDENT:PRINT", "6004:\":\"a 'b\"", "6002:CR"}},
-        LexCase{"  \t \n", {"6002:CR"}},
-        LexCase{" ' indented comment\n", {"6002:CR"}},
-        LexCase{"x$,;:().\n",
-                {"6003:IDENT:x", "6001:$", "6001:,", "6001:;", "6001::", "6001:(", "6001:)",
-                 "6001:.", "6002:CR"}},
-        LexCase{"A1b2 9z\n", {"6003:IDENT:A1b2", "6001:9", "6003:IDENT:z", "6002:CR"}},
-        // A last line without its newline still ends in the end-of-line token.
-        LexCase{"#END", {"6001:#", "5001:END:END", "6002:CR"}}),
+    Lines, LexerTokens, ::testing::ValuesIn(kLinesLexerTokensCases),
     [](const ::testing::TestParamInfo<LexCase>& info) { return kaldo_test::spelled(info.param.line); });
 
 TEST(Lexer, IdentifierKeepsTwentyNineCharacters) {
@@ -140,12 +141,14 @@ TEST_P(LexerNumberErrors, ReportsAndGivesTheValue) {
   EXPECT_EQ(r.t.tok_cod, TK_CR);  // every digit was consumed
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors,
-                         ::testing::Values(NumberErrorCase{"Above65536", "_70000\n", 22, 0, 1},
-                                           NumberErrorCase{"JustAbove65536", "_65537\n", 22, 0, 1},
-                                           // 40 digits, too large: error 22 alone, not 36 besides
-                                           NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 22, 0, 1},
-                                           NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", 36, 0, 1}),
+const LexerNumberErrors::ParamType kNumbersLexerNumberErrorsCases[] = {
+    NumberErrorCase{"Above65536", "_70000\n", 22, 0, 1},
+                               NumberErrorCase{"JustAbove65536", "_65537\n", 22, 0, 1},
+                               // 40 digits, too large: error 22 alone, not 36 besides
+                               NumberErrorCase{"FortyDigits", "_1234567890123456789012345678901234567890\n", 22, 0, 1},
+                               NumberErrorCase{"FortyDigitsOfSmallValue", "_0000000000000000000000000000000000000007\n", 36, 0, 1}
+};
+INSTANTIATE_TEST_SUITE_P(Numbers, LexerNumberErrors, ::testing::ValuesIn(kNumbersLexerNumberErrorsCases),
                          kaldo_test::case_name<NumberErrorCase>);
 
 TEST(Lexer, UnderscoreBeforeNothingIsError23) {
@@ -425,20 +428,21 @@ TEST(Lexer, UnterminatedStringNearTheEndOfALongLine) {
   EXPECT_EQ(r.t.tok_cod, TK_CR);
 }
 
+const LexerTokens::ParamType kEdgesLexerTokensCases[] = {
+    LexCase{"_0 _00001 _65536 _1 _65535x\n",
+            {"6007:NUM=0", "6007:NUM=1", "6007:NUM=0", "6007:NUM=1", "6007:NUM=65535", "6003:IDENT:x",
+             "6002:CR"}},
+    LexCase{"_000001\n", {"6007:NUM=1", "6002:CR"}},  // six digits, small value
+    LexCase{"_a _Z9\n", {"6008:NUM", "6003:IDENT:a", "6008:NUM", "6003:IDENT:Z9", "6002:CR"}},
+    LexCase{"a<", {"6003:IDENT:a", "6001:<", "6002:CR"}},
+    LexCase{"&H", {"6005:&H", "6002:CR"}},
+    LexCase{"->", {"5003:->", "6002:CR"}},
+    LexCase{"- > < = > = <\n", {"6001:-", "6001:>", "6001:<", "6001:=", "6001:>", "6001:=", "6001:<", "6002:CR"}},
+    LexCase{"x'", {"6003:IDENT:x", "6002:CR"}},
+    LexCase{"\t'\n", {"6002:CR"}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Edges, LexerTokens,
-    ::testing::Values(
-        LexCase{"_0 _00001 _65536 _1 _65535x\n",
-                {"6007:NUM=0", "6007:NUM=1", "6007:NUM=0", "6007:NUM=1", "6007:NUM=65535", "6003:IDENT:x",
-                 "6002:CR"}},
-        LexCase{"_000001\n", {"6007:NUM=1", "6002:CR"}},  // six digits, small value
-        LexCase{"_a _Z9\n", {"6008:NUM", "6003:IDENT:a", "6008:NUM", "6003:IDENT:Z9", "6002:CR"}},
-        LexCase{"a<", {"6003:IDENT:a", "6001:<", "6002:CR"}},
-        LexCase{"&H", {"6005:&H", "6002:CR"}},
-        LexCase{"->", {"5003:->", "6002:CR"}},
-        LexCase{"- > < = > = <\n", {"6001:-", "6001:>", "6001:<", "6001:=", "6001:>", "6001:=", "6001:<", "6002:CR"}},
-        LexCase{"x'", {"6003:IDENT:x", "6002:CR"}},
-        LexCase{"\t'\n", {"6002:CR"}}),
+    Edges, LexerTokens, ::testing::ValuesIn(kEdgesLexerTokensCases),
     [](const ::testing::TestParamInfo<LexCase>& info) { return kaldo_test::spelled(info.param.line); });
 
 TEST(Lexer, LongNumbersAfterUnderscoreAreReported) {
@@ -574,35 +578,36 @@ TEST_P(GetLineWhole, GivesTheLineAndItsPlace) {
 
 std::string many(std::size_t n, char c = 'a') { return std::string(n, c); }
 
+const GetLineWhole::ParamType kLinesGetLineWholeCases[] = {
+    WholeLineCase{"OneCharacter", "x\ny\n", "x\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"FifteenAndLf", many(15) + "\n", many(15) + "\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"SixteenAndLf", many(16) + "\n", many(16) + "\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"ThirtyTwoAndLf", many(32) + "\nz\n", many(32) + "\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"LastLineWithoutLf", "abc", "abc", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"LastLineOf510WithoutLf", many(510), many(510), 1, 1, Translator::kNoIndex},
+    WholeLineCase{"Of509AndLf", many(509) + "\nb\n", many(509) + "\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"NulBytesAreKept", std::string("a\0b\n", 4), std::string("a\0b\n", 4), 1, 1,
+                  Translator::kNoIndex},
+    WholeLineCase{"CrLfEnded", "ab\r\ncd\r\n", "ab\n", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"AfterCommentAndBlankLines", "' c\n\nab\n", "ab\n", 3, 3, Translator::kNoIndex},
+    WholeLineCase{"ContinuedAfterAComment", "' c\nab\n&cd\n", "abcd\n", 2, 2, 2},
+    WholeLineCase{"ContinuedAtTheBlockSize", many(16) + "\n&" + many(16, 'b') + "\n",
+                  many(16) + many(16, 'b') + "\n", 1, 1, 16},
+    WholeLineCase{"ContinuedWithoutLf", "ab\n&cd", "abcd", 1, 1, 2},
+    WholeLineCase{"CommentBetweenALineAndItsContinuation", "ab\n' c\n&cd\n", "ab\n", 1, 1,
+                  Translator::kNoIndex},
+    WholeLineCase{"ContinuedNearTheLimit", many(470) + "\n&" + many(30, 'b') + "\n",
+                  many(470) + many(30, 'b') + "\n", 1, 1, 470},
+    WholeLineCase{"ContinuationUpToTheLimit", many(400) + "\n&" + many(110, 'b') + "\n",
+                  many(400) + many(110, 'b') + "\n", 1, 1, 400},
+    WholeLineCase{"ContinuationOfAnEmptyRest", "ab\n&\n", "ab\n", 1, 1, 2},
+    WholeLineCase{"AmpersandAsTheLastByte", "ab\n&", "ab", 1, 1, 2},
+    WholeLineCase{"EndedByCtrlZ", "ab\x1A" "cd\n", "ab", 1, 1, Translator::kNoIndex},
+    WholeLineCase{"CtrlZBeforeAContinuation", "ab\n\x1A&cd\n", "ab\n", 1, 1,
+                  Translator::kNoIndex}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Lines, GetLineWhole,
-    ::testing::Values(
-        WholeLineCase{"OneCharacter", "x\ny\n", "x\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"FifteenAndLf", many(15) + "\n", many(15) + "\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"SixteenAndLf", many(16) + "\n", many(16) + "\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"ThirtyTwoAndLf", many(32) + "\nz\n", many(32) + "\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"LastLineWithoutLf", "abc", "abc", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"LastLineOf510WithoutLf", many(510), many(510), 1, 1, Translator::kNoIndex},
-        WholeLineCase{"Of509AndLf", many(509) + "\nb\n", many(509) + "\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"NulBytesAreKept", std::string("a\0b\n", 4), std::string("a\0b\n", 4), 1, 1,
-                      Translator::kNoIndex},
-        WholeLineCase{"CrLfEnded", "ab\r\ncd\r\n", "ab\n", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"AfterCommentAndBlankLines", "' c\n\nab\n", "ab\n", 3, 3, Translator::kNoIndex},
-        WholeLineCase{"ContinuedAfterAComment", "' c\nab\n&cd\n", "abcd\n", 2, 2, 2},
-        WholeLineCase{"ContinuedAtTheBlockSize", many(16) + "\n&" + many(16, 'b') + "\n",
-                      many(16) + many(16, 'b') + "\n", 1, 1, 16},
-        WholeLineCase{"ContinuedWithoutLf", "ab\n&cd", "abcd", 1, 1, 2},
-        WholeLineCase{"CommentBetweenALineAndItsContinuation", "ab\n' c\n&cd\n", "ab\n", 1, 1,
-                      Translator::kNoIndex},
-        WholeLineCase{"ContinuedNearTheLimit", many(470) + "\n&" + many(30, 'b') + "\n",
-                      many(470) + many(30, 'b') + "\n", 1, 1, 470},
-        WholeLineCase{"ContinuationUpToTheLimit", many(400) + "\n&" + many(110, 'b') + "\n",
-                      many(400) + many(110, 'b') + "\n", 1, 1, 400},
-        WholeLineCase{"ContinuationOfAnEmptyRest", "ab\n&\n", "ab\n", 1, 1, 2},
-        WholeLineCase{"AmpersandAsTheLastByte", "ab\n&", "ab", 1, 1, 2},
-        WholeLineCase{"EndedByCtrlZ", "ab\x1A" "cd\n", "ab", 1, 1, Translator::kNoIndex},
-        WholeLineCase{"CtrlZBeforeAContinuation", "ab\n\x1A&cd\n", "ab\n", 1, 1,
-                      Translator::kNoIndex}),
+    Lines, GetLineWhole, ::testing::ValuesIn(kLinesGetLineWholeCases),
     kaldo_test::case_name<WholeLineCase>);
 
 TEST(GetLine, LongLineContinuedIsCutOnce) {

@@ -123,15 +123,16 @@ TEST_P(RunEnds, ComeBackToTheCaller) {
   EXPECT_EQ(listing_of(dir.path), std::set<std::string>{"KALDO.OVL"});
 }
 
+const RunEnds::ParamType kLibraryRunRunEndsCases[] = {
+    EndCase{"complete_with_an_error", "#DECLVAR\nA\n#END\n#CODE\nPRINT Nobody\n#END\n", LibraryRunEnd::kComplete, {11}, 0},
+    EndCase{"error_31_ends_at_once", "#IF _1 <> _2\n#ENDIF\n#CODE\n#END\n", LibraryRunEnd::kAborted, {31}, 0},
+    EndCase{"missing_include_aborts", "#INCLUDE \"NONE.TMC\"\n#CODE\n#END\n", LibraryRunEnd::kAborted,
+            {28}, 1},
+    EndCase{"irregular_end", "#DECLVAR\nA\n#END\n#CODE\nPRINT 1\n", LibraryRunEnd::kAborted, {}, 1},
+    EndCase{"no_source", "", LibraryRunEnd::kAborted, {2}, 1}
+};
 INSTANTIATE_TEST_SUITE_P(
-    LibraryRun, RunEnds,
-    ::testing::Values(
-        EndCase{"complete_with_an_error", "#DECLVAR\nA\n#END\n#CODE\nPRINT Nobody\n#END\n", LibraryRunEnd::kComplete, {11}, 0},
-        EndCase{"error_31_ends_at_once", "#IF _1 <> _2\n#ENDIF\n#CODE\n#END\n", LibraryRunEnd::kAborted, {31}, 0},
-        EndCase{"missing_include_aborts", "#INCLUDE \"NONE.TMC\"\n#CODE\n#END\n", LibraryRunEnd::kAborted,
-                {28}, 1},
-        EndCase{"irregular_end", "#DECLVAR\nA\n#END\n#CODE\nPRINT 1\n", LibraryRunEnd::kAborted, {}, 1},
-        EndCase{"no_source", "", LibraryRunEnd::kAborted, {2}, 1}),
+    LibraryRun, RunEnds, ::testing::ValuesIn(kLibraryRunRunEndsCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(LibraryRun, ANameThatIsNo83NameIsRefused) {

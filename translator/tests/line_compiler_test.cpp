@@ -123,34 +123,35 @@ TEST_P(CompilesLine, IntoItsRecordAndListingLine) {
   EXPECT_EQ(p.t.line_c, 20);
 }
 
+const CompilesLine::ParamType kTokensCompilesLineCases[] = {
+    LineCase{"AssignNumber", "A = _5", {'A', '0', 0xF5, 0x5F, 0x05, 0x00}, "10A0=_5"},
+    LineCase{"Keyword", "PRINT", {0x80}, "10 PRINT "}, LineCase{"KeywordInLowerCase", "print", {0x80}, "10 PRINT "},
+    LineCase{"TwoByteKeyword", "UpLine", {0xFE, 0x81}, "10 UPLINE "},
+    LineCase{"ConstantByValue", "SPEED = K", {'B', 0xF5, 0x2D, '5'}, "10B=-5"},
+    LineCase{"StringConstant", "PRINT MSG", {0x80, '"', 'C', 'I', 'A', 'O', '"'}, "10 PRINT \"CIAO\""},
+    LineCase{"TextConstant", "PRINT NAME", {0x80, 'A', 'B', 'C'}, "10 PRINT ABC"},
+    LineCase{"LabelAsDigits", "GOTO LOOP", {0x82, '1', '2', '0'}, "10 GOTO 120"},
+    LineCase{"LabelAfterUnderscore", "GOTO _LOOP", {0x82, 0x5F, 120, 0}, "10 GOTO _120"},
+    LineCase{"ConstantAfterUnderscore", "A = _MAXVOL", {'A', '0', 0xF5, 0x5F, 0xF4, 0x01}, "10A0=_500"},
+    LineCase{"NegativeConstantAfterUnderscore", "A = _K", {'A', '0', 0xF5, 0x5F, 0xFB, 0xFF}, "10A0=_65531"},
+    LineCase{"UnderscoreZero", "A = _0", {'A', '0', 0xF5, 0x5F, 0x00, 0x00}, "10A0=_0"},
+    LineCase{"UnderscoreLargest", "A = _65535", {'A', '0', 0xF5, 0x5F, 0xFF, 0xFF}, "10A0=_65535"},
+    LineCase{"PlainDigits", "A = 123", {'A', '0', 0xF5, '1', '2', '3'}, "10A0=123"},
+    LineCase{"NotEqual", "A<>SPEED", {'A', '0', 0xF1, 'B'}, "10A0<>B"},
+    LineCase{"GreaterOrEqual", "A>=SPEED", {'A', '0', 0xEF, 'B'}, "10A0>=B"},
+    LineCase{"LessOrEqual", "A<=SPEED", {'A', '0', 0xF0, 'B'}, "10A0<=B"},
+    LineCase{"AmpersandH", "A = &H10", {'A', '0', 0xF5, 0xD7, 0xCE, '1', '0'}, "10A0=&H10"},
+    LineCase{"OperatorsAndCharacters", "( * + - / < = > ) , ; : $ . ! & \xB0",
+             {0xE0, 0xE2, 0xE3, 0xE5, 0xE7, 0xF4, 0xF5, 0xF6, ')', ',', ';', ':', '$', '.', '!',
+              '&', 0xB0},
+             "10(*+-/<=>),;:$.!&\xB0"},
+    LineCase{"StringLiteral", "PRINT \"AB\"", {0x80, '"', 'A', 'B', '"'}, "10 PRINT \"AB\""},
+    LineCase{"EmptyString", "PRINT \"\"", {0x80, '"', '"'}, "10 PRINT \"\""},
+    LineCase{"ProcedureLookup", "GOSUB #procedure START START", {0x83, '5', '0', '0'}, "10 GOSUB 500"},
+    LineCase{"CommentAtTheEnd", "A = SPEED ' the rest is a comment", {'A', '0', 0xF5, 'B'}, "10A0=B"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Tokens, CompilesLine,
-    ::testing::Values(
-        LineCase{"AssignNumber", "A = _5", {'A', '0', 0xF5, 0x5F, 0x05, 0x00}, "10A0=_5"},
-        LineCase{"Keyword", "PRINT", {0x80}, "10 PRINT "}, LineCase{"KeywordInLowerCase", "print", {0x80}, "10 PRINT "},
-        LineCase{"TwoByteKeyword", "UpLine", {0xFE, 0x81}, "10 UPLINE "},
-        LineCase{"ConstantByValue", "SPEED = K", {'B', 0xF5, 0x2D, '5'}, "10B=-5"},
-        LineCase{"StringConstant", "PRINT MSG", {0x80, '"', 'C', 'I', 'A', 'O', '"'}, "10 PRINT \"CIAO\""},
-        LineCase{"TextConstant", "PRINT NAME", {0x80, 'A', 'B', 'C'}, "10 PRINT ABC"},
-        LineCase{"LabelAsDigits", "GOTO LOOP", {0x82, '1', '2', '0'}, "10 GOTO 120"},
-        LineCase{"LabelAfterUnderscore", "GOTO _LOOP", {0x82, 0x5F, 120, 0}, "10 GOTO _120"},
-        LineCase{"ConstantAfterUnderscore", "A = _MAXVOL", {'A', '0', 0xF5, 0x5F, 0xF4, 0x01}, "10A0=_500"},
-        LineCase{"NegativeConstantAfterUnderscore", "A = _K", {'A', '0', 0xF5, 0x5F, 0xFB, 0xFF}, "10A0=_65531"},
-        LineCase{"UnderscoreZero", "A = _0", {'A', '0', 0xF5, 0x5F, 0x00, 0x00}, "10A0=_0"},
-        LineCase{"UnderscoreLargest", "A = _65535", {'A', '0', 0xF5, 0x5F, 0xFF, 0xFF}, "10A0=_65535"},
-        LineCase{"PlainDigits", "A = 123", {'A', '0', 0xF5, '1', '2', '3'}, "10A0=123"},
-        LineCase{"NotEqual", "A<>SPEED", {'A', '0', 0xF1, 'B'}, "10A0<>B"},
-        LineCase{"GreaterOrEqual", "A>=SPEED", {'A', '0', 0xEF, 'B'}, "10A0>=B"},
-        LineCase{"LessOrEqual", "A<=SPEED", {'A', '0', 0xF0, 'B'}, "10A0<=B"},
-        LineCase{"AmpersandH", "A = &H10", {'A', '0', 0xF5, 0xD7, 0xCE, '1', '0'}, "10A0=&H10"},
-        LineCase{"OperatorsAndCharacters", "( * + - / < = > ) , ; : $ . ! & \xB0",
-                 {0xE0, 0xE2, 0xE3, 0xE5, 0xE7, 0xF4, 0xF5, 0xF6, ')', ',', ';', ':', '$', '.', '!',
-                  '&', 0xB0},
-                 "10(*+-/<=>),;:$.!&\xB0"},
-        LineCase{"StringLiteral", "PRINT \"AB\"", {0x80, '"', 'A', 'B', '"'}, "10 PRINT \"AB\""},
-        LineCase{"EmptyString", "PRINT \"\"", {0x80, '"', '"'}, "10 PRINT \"\""},
-        LineCase{"ProcedureLookup", "GOSUB #procedure START START", {0x83, '5', '0', '0'}, "10 GOSUB 500"},
-        LineCase{"CommentAtTheEnd", "A = SPEED ' the rest is a comment", {'A', '0', 0xF5, 'B'}, "10A0=B"}),
+    Tokens, CompilesLine, ::testing::ValuesIn(kTokensCompilesLineCases),
     kaldo_test::case_name<LineCase>);
 
 struct ErrorCase {
@@ -172,26 +173,27 @@ TEST_P(LineWithError, IsReportedAndStillWritten) {
   EXPECT_EQ(p.first(), std::vector<Bytes>{record(10, GetParam().tokens)});
 }
 
+const LineWithError::ParamType kFaultsLineWithErrorCases[] = {
+    ErrorCase{"UndeclaredName", "PRINT ZZ", {0x80}, {11}},
+    ErrorCase{"UndeclaredAfterUnderscore", "A = _ZZ", {'A', '0', 0xF5}, {11}},
+    // A word spelled like a directive is no identifier: its first letter goes through.
+    ErrorCase{"DirectiveWordInALine", "IF A", {'I', 'A', '0'}, {12}},
+    ErrorCase{"ArrowInALine", "PRINT ->A", {0x80, 0xE5, 'A', '0'}, {12}},
+    // A text constant has no number: the last compile-time number stands.
+    ErrorCase{"TextConstantAfterUnderscore", "A = _7 + _NAME",
+              {'A', '0', 0xF5, 0x5F, 7, 0, 0xE3, 0x5F, 7, 0},
+              {23}},
+    ErrorCase{"FastVariableAfterUnderscore", "A = _3 + _SPEED",
+              {'A', '0', 0xF5, 0x5F, 3, 0, 0xE3, 0x5F, 3, 0},
+              {24}},
+    ErrorCase{"StringConstantAfterUnderscore", "A = _MSG", {'A', '0', 0xF5, 0x5F, 0, 0}, {24}},
+    ErrorCase{"NameOfAnotherScope", "COUNT = _1", {0xF5, 0x5F, 1, 0}, {11}},
+    ErrorCase{"ProcedureWithoutName", "PRINT #procedure", {0x80}, {39}},
+    ErrorCase{"ProcedureWithAString", "PRINT #procedure \"START\"", {0x80, '"', 'S', 'T', 'A', 'R', 'T', '"'},
+              {39}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, LineWithError,
-    ::testing::Values(
-        ErrorCase{"UndeclaredName", "PRINT ZZ", {0x80}, {11}},
-        ErrorCase{"UndeclaredAfterUnderscore", "A = _ZZ", {'A', '0', 0xF5}, {11}},
-        // A word spelled like a directive is no identifier: its first letter goes through.
-        ErrorCase{"DirectiveWordInALine", "IF A", {'I', 'A', '0'}, {12}},
-        ErrorCase{"ArrowInALine", "PRINT ->A", {0x80, 0xE5, 'A', '0'}, {12}},
-        // A text constant has no number: the last compile-time number stands.
-        ErrorCase{"TextConstantAfterUnderscore", "A = _7 + _NAME",
-                  {'A', '0', 0xF5, 0x5F, 7, 0, 0xE3, 0x5F, 7, 0},
-                  {23}},
-        ErrorCase{"FastVariableAfterUnderscore", "A = _3 + _SPEED",
-                  {'A', '0', 0xF5, 0x5F, 3, 0, 0xE3, 0x5F, 3, 0},
-                  {24}},
-        ErrorCase{"StringConstantAfterUnderscore", "A = _MSG", {'A', '0', 0xF5, 0x5F, 0, 0}, {24}},
-        ErrorCase{"NameOfAnotherScope", "COUNT = _1", {0xF5, 0x5F, 1, 0}, {11}},
-        ErrorCase{"ProcedureWithoutName", "PRINT #procedure", {0x80}, {39}},
-        ErrorCase{"ProcedureWithAString", "PRINT #procedure \"START\"", {0x80, '"', 'S', 'T', 'A', 'R', 'T', '"'},
-                  {39}}),
+    Faults, LineWithError, ::testing::ValuesIn(kFaultsLineWithErrorCases),
     kaldo_test::case_name<ErrorCase>);
 
 TEST(LineCompiler, ErrorBlockStandsBeforeItsListingLine) {
@@ -372,13 +374,15 @@ TEST_P(ListedLineNumbers, CarryIntoNewDigits) {
   EXPECT_EQ(p.listing(), GetParam().listing);
 }
 
+const ListedLineNumbers::ParamType kStepsListedLineNumbersCases[] = {
+    LineNumberCase{"OneDigit", 0, "0 PRINT \r\n10 PRINT \r\n20 PRINT \r\n"},
+    LineNumberCase{"IntoHundreds", 80, "80 PRINT \r\n90 PRINT \r\n100 PRINT \r\n"},
+    LineNumberCase{"IntoThousands", 990, "990 PRINT \r\n1000 PRINT \r\n1010 PRINT \r\n"},
+    LineNumberCase{"IntoFiveDigits", 9980, "9980 PRINT \r\n9990 PRINT \r\n10000 PRINT \r\n"},
+    LineNumberCase{"NotAStepOfTen", 5, "5 PRINT \r\n15 PRINT \r\n25 PRINT \r\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Steps, ListedLineNumbers,
-    ::testing::Values(LineNumberCase{"OneDigit", 0, "0 PRINT \r\n10 PRINT \r\n20 PRINT \r\n"},
-                      LineNumberCase{"IntoHundreds", 80, "80 PRINT \r\n90 PRINT \r\n100 PRINT \r\n"},
-                      LineNumberCase{"IntoThousands", 990, "990 PRINT \r\n1000 PRINT \r\n1010 PRINT \r\n"},
-                      LineNumberCase{"IntoFiveDigits", 9980, "9980 PRINT \r\n9990 PRINT \r\n10000 PRINT \r\n"},
-                      LineNumberCase{"NotAStepOfTen", 5, "5 PRINT \r\n15 PRINT \r\n25 PRINT \r\n"}),
+    Steps, ListedLineNumbers, ::testing::ValuesIn(kStepsListedLineNumbersCases),
     kaldo_test::case_name<LineNumberCase>);
 
 TEST(LineNumbers, ListedAfterAJumpToTheSecondPage) {
@@ -523,12 +527,14 @@ TEST_P(FatalInclusion, EndsTheRunAfterItsMessage) {
   EXPECT_EQ(p.screen.keys, 1);
 }
 
+const FatalInclusion::ParamType kFaultsFatalInclusionCases[] = {
+    FatalCase{"Nested", "#INCLUDE \"INNER.TMC\"\n#END\n", 27},
+    FatalCase{"NotFound", "#INCLUDE \"NONE.TMC\"\n#END\n", 28},
+    FatalCase{"EndincludeAlone", "#ENDINCLUDE\n#END\n", 29},
+    FatalCase{"NameOf13", "#INCLUDE \"ABCDEFGHI.TMC\"\n#END\n", 30}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, FatalInclusion,
-    ::testing::Values(FatalCase{"Nested", "#INCLUDE \"INNER.TMC\"\n#END\n", 27},
-                      FatalCase{"NotFound", "#INCLUDE \"NONE.TMC\"\n#END\n", 28},
-                      FatalCase{"EndincludeAlone", "#ENDINCLUDE\n#END\n", 29},
-                      FatalCase{"NameOf13", "#INCLUDE \"ABCDEFGHI.TMC\"\n#END\n", 30}),
+    Faults, FatalInclusion, ::testing::ValuesIn(kFaultsFatalInclusionCases),
     kaldo_test::case_name<FatalCase>);
 
 TEST(OutputLimits, RecordOverTheLimitIsCutReportedOnceAndNumberingGoesOn) {
@@ -578,19 +584,21 @@ TEST_P(LastTokenAtTheLimit, IsCutAndReported) {
   EXPECT_EQ(p.first(), (std::vector<Bytes>{record(10, tokens), record(20, {0x80})}));
 }
 
+const LastTokenAtTheLimit::ParamType kKindsLastTokenAtTheLimitCases[] = {
+    CrossingCase{"ShortSymbolText", 121, "A", {'A'}},
+    CrossingCase{"LongerSymbolText", 116, "GREETING", {'H', 'E', 'L', 'L', 'O', ' '}},
+    CrossingCase{"EightBytesOneOver", 115, "EIGHT", {'A', 'B', 'C', 'D', 'E', 'F', 'G'}},
+    CrossingCase{"SixteenBytesOneOver", 107, "SIXTEEN",
+                 {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}},
+    CrossingCase{"Number", 120, "_5", {0x5F, 0x05}},
+    CrossingCase{"NumberWithOneByteRoom", 121, "_5", {0x5F}},
+    CrossingCase{"NumberOfAName", 120, "_MAXVOL", {0x5F, 0xF4}},
+    CrossingCase{"SingleByte", 122, ";", {}},
+    CrossingCase{"Keyword", 122, "UPLINE", {}},
+    CrossingCase{"TwoByteKeywordHalfIn", 121, "UPLINE", {0xFE}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, LastTokenAtTheLimit,
-    ::testing::Values(CrossingCase{"ShortSymbolText", 121, "A", {'A'}},
-                      CrossingCase{"LongerSymbolText", 116, "GREETING", {'H', 'E', 'L', 'L', 'O', ' '}},
-                      CrossingCase{"EightBytesOneOver", 115, "EIGHT", {'A', 'B', 'C', 'D', 'E', 'F', 'G'}},
-                      CrossingCase{"SixteenBytesOneOver", 107, "SIXTEEN",
-                                   {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'}},
-                      CrossingCase{"Number", 120, "_5", {0x5F, 0x05}},
-                      CrossingCase{"NumberWithOneByteRoom", 121, "_5", {0x5F}},
-                      CrossingCase{"NumberOfAName", 120, "_MAXVOL", {0x5F, 0xF4}},
-                      CrossingCase{"SingleByte", 122, ";", {}},
-                      CrossingCase{"Keyword", 122, "UPLINE", {}},
-                      CrossingCase{"TwoByteKeywordHalfIn", 121, "UPLINE", {0xFE}}),
+    Kinds, LastTokenAtTheLimit, ::testing::ValuesIn(kKindsLastTokenAtTheLimitCases),
     kaldo_test::case_name<CrossingCase>);
 
 TEST(OutputLimits, RecordOfExactly127BytesIsWhole) {
@@ -679,27 +687,28 @@ TEST_P(RefusedToken, IsReportedAndEncodesNothing) {
   EXPECT_EQ(listing.substr(listing.rfind("\r\n\r\n") + 4), std::string(c.listed) + "\r\n");
 }
 
+const RefusedToken::ParamType kLexerRefusedTokenCases[] = {
+    // 07 0A 00 41 30 F5 0D: the '=' once
+    RefusedTokenCase{"UnterminatedString", "A = \"abc", {'A', '0', 0xF5}, "10A0=",
+                     "costante stringa non terminata da virgolette"},
+    RefusedTokenCase{"LoneUnderscore", "PRINT _;", {0x80, ';'}, "10 PRINT ;", "prevista costante"},
+    RefusedTokenCase{"UnderscoreAtTheEnd", "PRINT A _", {0x80, 'A', '0'}, "10 PRINT A0",
+                     "prevista costante"},
+    RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
+                     "10 GOSUB ", "costante stringa non terminata da virgolette"},
+    RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
+                     "10 GOSUB ;", "prevista costante"},
+    // After a token of its own kind, whose codes it still holds.
+    RefusedTokenCase{"UnderscoreAfterANumber", "PRINT _5 _", {0x80, 0x5F, 0x05, 0x00}, "10 PRINT _5",
+                     "prevista costante"},
+    RefusedTokenCase{"UnderscoreAfterANumberAndBeforeMore", "PRINT _5 _ ;", {0x80, 0x5F, 0x05, 0x00, ';'},
+                     "10 PRINT _5;", "prevista costante"},
+    RefusedTokenCase{"UnterminatedAfterAString", "PRINT \"a\" \"b", {0x80, '"', 'a', '"'}, "10 PRINT \"a\"",
+                     "costante stringa non terminata da virgolette"},
+    RefusedTokenCase{"UnderscoreFirstInTheLine", "#IF _1\n_ PRINT", {0x80}, "10 PRINT ", "prevista costante"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Lexer, RefusedToken,
-    ::testing::Values(
-        // 07 0A 00 41 30 F5 0D: the '=' once
-        RefusedTokenCase{"UnterminatedString", "A = \"abc", {'A', '0', 0xF5}, "10A0=",
-                         "costante stringa non terminata da virgolette"},
-        RefusedTokenCase{"LoneUnderscore", "PRINT _;", {0x80, ';'}, "10 PRINT ;", "prevista costante"},
-        RefusedTokenCase{"UnderscoreAtTheEnd", "PRINT A _", {0x80, 'A', '0'}, "10 PRINT A0",
-                         "prevista costante"},
-        RefusedTokenCase{"AfterAProcedureName", "GOSUB #procedure START \"x", {0x83},
-                         "10 GOSUB ", "costante stringa non terminata da virgolette"},
-        RefusedTokenCase{"InPlaceOfAProcedureName", "GOSUB #procedure _;", {0x83, ';'},
-                         "10 GOSUB ;", "prevista costante"},
-        // After a token of its own kind, whose codes it still holds.
-        RefusedTokenCase{"UnderscoreAfterANumber", "PRINT _5 _", {0x80, 0x5F, 0x05, 0x00}, "10 PRINT _5",
-                         "prevista costante"},
-        RefusedTokenCase{"UnderscoreAfterANumberAndBeforeMore", "PRINT _5 _ ;", {0x80, 0x5F, 0x05, 0x00, ';'},
-                         "10 PRINT _5;", "prevista costante"},
-        RefusedTokenCase{"UnterminatedAfterAString", "PRINT \"a\" \"b", {0x80, '"', 'a', '"'}, "10 PRINT \"a\"",
-                         "costante stringa non terminata da virgolette"},
-        RefusedTokenCase{"UnderscoreFirstInTheLine", "#IF _1\n_ PRINT", {0x80}, "10 PRINT ", "prevista costante"}),
+    Lexer, RefusedToken, ::testing::ValuesIn(kLexerRefusedTokenCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Identifiers after the name index is built ------------------------
@@ -737,26 +746,27 @@ TEST_P(IndexedName, CompilesAsTheTablesSay) {
 
 const std::string kFar(500, ' ');  // past the last block that fits the line buffer
 
+const IndexedName::ParamType kNameLengthsIndexedNameCases[] = {
+    IndexedNameCase{"EightAndNine", "PRINT Eight888 Nine99999", {0x80, 'B', '0', 'B', '1'}, {}},
+    IndexedNameCase{"SixteenAndTwentyNine", "Sixteen123456789=TwentyNine1234567890123456789",
+                    {'B', '2', 0xF5, 'B', '3'}, {}},
+    IndexedNameCase{"CutAtTwentyNine", "TwentyNine1234567890123456789XYZ", {'B', '3'}, {}},
+    IndexedNameCase{"ThirtyIsCutToo", "TwentyNine1234567890123456789X=A", {'B', '3', 0xF5, 'A', '0'}, {}},
+    IndexedNameCase{"OneShorterIsAnother", "Eight88 Nine9999 A", {'A', '0'}, {11, 11}},
+    IndexedNameCase{"OneLongerIsAnother", "Eight8889 Nine999999 A", {'A', '0'}, {11, 11}},
+    IndexedNameCase{"OtherLetterCase", "EIGHT888 nine99999 A", {'A', '0'}, {11, 11}},
+    IndexedNameCase{"EndsTheLine", "A=Nine99999", {'A', '0', 0xF5, 'B', '1'}, {}},
+    IndexedNameCase{"NearTheBufferEnd", kFar + "Nine99999", {'B', '1'}, {}},
+    IndexedNameCase{"FillsTheLastBlock", std::string(494, ' ') + "Sixteen123456789", {'B', '2'}, {}},
+    IndexedNameCase{"NumberOfAConstant", "A=_MAXVOL+_LOOP", {'A', '0', 0xF5, '_', 0xF4, 0x01, 0xE3, '_', 120, 0}, {}},
+    IndexedNameCase{"ConstantOfAnotherScope", "A=_LIMIT", {'A', '0', 0xF5}, {11}},
+    IndexedNameCase{"OneShotNumber", "A=#procedure START _LIMIT", {'A', '0', 0xF5, '_', 7, 0}, {}},
+    IndexedNameCase{"OneShotThenMain", "#procedure START _LIMIT _LIMIT", {'_', 7, 0}, {11}},
+    IndexedNameCase{"OneShotKeepsForTheSymbol", "#procedure START PRINT COUNT LIMIT",
+                    {0x80, 'A', '1'}, {11}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    NameLengths, IndexedName,
-    ::testing::Values(
-        IndexedNameCase{"EightAndNine", "PRINT Eight888 Nine99999", {0x80, 'B', '0', 'B', '1'}, {}},
-        IndexedNameCase{"SixteenAndTwentyNine", "Sixteen123456789=TwentyNine1234567890123456789",
-                        {'B', '2', 0xF5, 'B', '3'}, {}},
-        IndexedNameCase{"CutAtTwentyNine", "TwentyNine1234567890123456789XYZ", {'B', '3'}, {}},
-        IndexedNameCase{"ThirtyIsCutToo", "TwentyNine1234567890123456789X=A", {'B', '3', 0xF5, 'A', '0'}, {}},
-        IndexedNameCase{"OneShorterIsAnother", "Eight88 Nine9999 A", {'A', '0'}, {11, 11}},
-        IndexedNameCase{"OneLongerIsAnother", "Eight8889 Nine999999 A", {'A', '0'}, {11, 11}},
-        IndexedNameCase{"OtherLetterCase", "EIGHT888 nine99999 A", {'A', '0'}, {11, 11}},
-        IndexedNameCase{"EndsTheLine", "A=Nine99999", {'A', '0', 0xF5, 'B', '1'}, {}},
-        IndexedNameCase{"NearTheBufferEnd", kFar + "Nine99999", {'B', '1'}, {}},
-        IndexedNameCase{"FillsTheLastBlock", std::string(494, ' ') + "Sixteen123456789", {'B', '2'}, {}},
-        IndexedNameCase{"NumberOfAConstant", "A=_MAXVOL+_LOOP", {'A', '0', 0xF5, '_', 0xF4, 0x01, 0xE3, '_', 120, 0}, {}},
-        IndexedNameCase{"ConstantOfAnotherScope", "A=_LIMIT", {'A', '0', 0xF5}, {11}},
-        IndexedNameCase{"OneShotNumber", "A=#procedure START _LIMIT", {'A', '0', 0xF5, '_', 7, 0}, {}},
-        IndexedNameCase{"OneShotThenMain", "#procedure START _LIMIT _LIMIT", {'_', 7, 0}, {11}},
-        IndexedNameCase{"OneShotKeepsForTheSymbol", "#procedure START PRINT COUNT LIMIT",
-                        {0x80, 'A', '1'}, {11}}),
+    NameLengths, IndexedName, ::testing::ValuesIn(kNameLengthsIndexedNameCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // #IF conditions read their names through the index as well.

@@ -96,10 +96,12 @@ TEST_P(RecordDecimal, AppendsSignedDecimalDigits) {
   EXPECT_EQ(w.t.obj_cc, static_cast<int16_t>(std::string(GetParam().text).size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, RecordDecimal,
-                         ::testing::Values(DecimalCase{0, "0"}, DecimalCase{10, "10"},
-                                           DecimalCase{18000, "18000"}, DecimalCase{32767, "32767"},
-                                           DecimalCase{-5, "-5"}, DecimalCase{-32768, "-32768"}),
+const RecordDecimal::ParamType kValuesRecordDecimalCases[] = {
+    DecimalCase{0, "0"}, DecimalCase{10, "10"},
+                          DecimalCase{18000, "18000"}, DecimalCase{32767, "32767"},
+                          DecimalCase{-5, "-5"}, DecimalCase{-32768, "-32768"}
+};
+INSTANTIATE_TEST_SUITE_P(Values, RecordDecimal, ::testing::ValuesIn(kValuesRecordDecimalCases),
                          [](const ::testing::TestParamInfo<DecimalCase>& info) {
                            return kaldo_test::spelled(info.param.text);
                          });
@@ -121,11 +123,13 @@ TEST_P(RecordString, AppendsTheTextBetweenTheQuotes) {
   EXPECT_EQ(w.built(), bytes_of(GetParam().bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokens, RecordString,
-                         ::testing::Values(StringCase{"\"AB\"", "AB"}, StringCase{"\"\"", ""},
-                                           StringCase{"\"A B;C\"", "A B;C"},
-                                           StringCase{"\"OPEN", "OPEN"},  // no closing quote
-                                           StringCase{"", ""}),
+const RecordString::ParamType kTokensRecordStringCases[] = {
+    StringCase{"\"AB\"", "AB"}, StringCase{"\"\"", ""},
+                         StringCase{"\"A B;C\"", "A B;C"},
+                         StringCase{"\"OPEN", "OPEN"},  // no closing quote
+                         StringCase{"", ""}
+};
+INSTANTIATE_TEST_SUITE_P(Tokens, RecordString, ::testing::ValuesIn(kTokensRecordStringCases),
                          [](const ::testing::TestParamInfo<StringCase>& info) {
                            return kaldo_test::spelled(info.param.token);
                          });

@@ -164,17 +164,18 @@ TEST_P(KeywordFilePlaces, FindsTheFileTheUserMeans) {
   }
 }
 
+const KeywordFilePlaces::ParamType kPlacesKeywordFilePlacesCases[] = {
+    KeywordFileCase{"InTheSourceFolder", false, true, false, "", 0},
+    // The current folder is not the source's: its file (a table without
+    // keywords) is not looked at; the copy beside the program is used.
+    KeywordFileCase{"NotInTheCurrentFolder", true, false, false, "", 0},
+    KeywordFileCase{"NamedByTheEnvironment", false, false, true, "found", 0},
+    KeywordFileCase{"EnvironmentWinsOverTheSourceFolder", false, true, true, "found", 0},
+    // Error 7 and the three keywords undeclared; no fall-back to src/KALDO.OVL.
+    KeywordFileCase{"EnvironmentNamingAMissingFileIsError7", false, true, true, "missing", 4}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Places, KeywordFilePlaces,
-    ::testing::Values(
-        KeywordFileCase{"InTheSourceFolder", false, true, false, "", 0},
-        // The current folder is not the source's: its file (a table without
-        // keywords) is not looked at; the copy beside the program is used.
-        KeywordFileCase{"NotInTheCurrentFolder", true, false, false, "", 0},
-        KeywordFileCase{"NamedByTheEnvironment", false, false, true, "found", 0},
-        KeywordFileCase{"EnvironmentWinsOverTheSourceFolder", false, true, true, "found", 0},
-        // Error 7 and the three keywords undeclared; no fall-back to src/KALDO.OVL.
-        KeywordFileCase{"EnvironmentNamingAMissingFileIsError7", false, true, true, "missing", 4}),
+    Places, KeywordFilePlaces, ::testing::ValuesIn(kPlacesKeywordFilePlacesCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeywordFile, EnvironmentFileReplacesTheSourceFolderOne) {
@@ -331,12 +332,14 @@ TEST_P(FailedWrite, IsANumberedErrorNamingTheFileAndTheReason) {
       << listing;
 }
 
+const FailedWrite::ParamType kEachOutputFailedWriteCases[] = {
+    WriteFailureCase{"FirstProgramFile", 1, "PROG.TMA", true},
+    WriteFailureCase{"SecondProgramFile", 2, "PROG.TMX", true},
+    WriteFailureCase{"SymbolReport", 3, "PROG.SYM", true},
+    WriteFailureCase{"Listing", 4, "PROG.TXT", false}
+};
 INSTANTIATE_TEST_SUITE_P(
-    EachOutput, FailedWrite,
-    ::testing::Values(WriteFailureCase{"FirstProgramFile", 1, "PROG.TMA", true},
-                      WriteFailureCase{"SecondProgramFile", 2, "PROG.TMX", true},
-                      WriteFailureCase{"SymbolReport", 3, "PROG.SYM", true},
-                      WriteFailureCase{"Listing", 4, "PROG.TXT", false}),
+    EachOutput, FailedWrite, ::testing::ValuesIn(kEachOutputFailedWriteCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Outputs, AFatalErrorKeepsWhatWasWrittenSoFar) {
@@ -424,9 +427,11 @@ TEST_P(InvalidEpoch, IsRefusedBeforeAnyFileIsCreated) {
   EXPECT_EQ(entries(dir.path), 3u);  // PROG.TME, PART.TMC, KALDO.OVL
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, InvalidEpoch,
-                         ::testing::Values("yesterday", "-1", "+5", " 5", "1.5", "12abc",
-                                           "253402300800", "99999999999999999999"),
+const InvalidEpoch::ParamType kValuesInvalidEpochCases[] = {
+    "yesterday", "-1", "+5", " 5", "1.5", "12abc",
+                         "253402300800", "99999999999999999999"
+};
+INSTANTIATE_TEST_SUITE_P(Values, InvalidEpoch, ::testing::ValuesIn(kValuesInvalidEpochCases),
                          [](const auto& info) { return kaldo_test::spelled(info.param); });
 
 }  // namespace

@@ -69,13 +69,15 @@ TEST_P(GeneratedNames, FollowTheDeclarationOrder) {
   EXPECT_EQ(tab.t.err_count, c.errors);
 }
 
+const GeneratedNames::ParamType kKindsGeneratedNamesCases[] = {
+    NameCase{'V', 1, "A0", 0}, NameCase{'V', 10, "A9", 0},
+    NameCase{'V', 11, "B0", 0}, NameCase{'V', 260, "Z9", 0},
+    NameCase{'V', 261, "Z9", 1}, NameCase{'V', 263, "Z9", 3},
+    NameCase{'F', 1, "A", 0}, NameCase{'F', 26, "Z", 0},
+    NameCase{'F', 27, "Z", 1}, NameCase{'F', 28, "Z", 2}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, GeneratedNames,
-    ::testing::Values(NameCase{'V', 1, "A0", 0}, NameCase{'V', 10, "A9", 0},
-                      NameCase{'V', 11, "B0", 0}, NameCase{'V', 260, "Z9", 0},
-                      NameCase{'V', 261, "Z9", 1}, NameCase{'V', 263, "Z9", 3},
-                      NameCase{'F', 1, "A", 0}, NameCase{'F', 26, "Z", 0},
-                      NameCase{'F', 27, "Z", 1}, NameCase{'F', 28, "Z", 2}),
+    Kinds, GeneratedNames, ::testing::ValuesIn(kKindsGeneratedNamesCases),
     name_case_name);
 
 TEST(GeneratedNames, ExhaustedNamesReportTheirErrors) {
@@ -230,22 +232,24 @@ TEST_P(ScopeLookup, TheNameIndexGivesTheSameEntry) {
   }
 }
 
+const ScopeLookup::ParamType kScopesScopeLookupCases[] = {
+    ScopeLookupCase{"X", "Main", nullptr, 3},   // the newer of two
+    ScopeLookupCase{"X", "P", nullptr, 4},      // own scope hides Main
+    ScopeLookupCase{"Y", "P", nullptr, 2},      // then Main
+    ScopeLookupCase{"Z", "Main", nullptr, 0},   // not seen from Main
+    ScopeLookupCase{"P", "Main", nullptr, 0},   // a procedure's own entry
+    ScopeLookupCase{"P", "P", nullptr, 6},
+    ScopeLookupCase{"Z", "Q", nullptr, 0},      // other procedures unseen
+    ScopeLookupCase{"x", "Main", nullptr, 0},   // case-sensitive
+    ScopeLookupCase{"Z", "Main", "P", 5},       // one-shot lookup
+    ScopeLookupCase{"P", "Main", "P", 6},
+    ScopeLookupCase{"Y", "Main", "P", 0},       // a miss from Main: no second search
+    ScopeLookupCase{"Y", "Q", "P", 2},          // a miss elsewhere: then Main
+    ScopeLookupCase{"X", "Q", "P", 4},
+    ScopeLookupCase{"NONE", "P", "Q", 0}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Scopes, ScopeLookup,
-    ::testing::Values(ScopeLookupCase{"X", "Main", nullptr, 3},   // the newer of two
-                      ScopeLookupCase{"X", "P", nullptr, 4},      // own scope hides Main
-                      ScopeLookupCase{"Y", "P", nullptr, 2},      // then Main
-                      ScopeLookupCase{"Z", "Main", nullptr, 0},   // not seen from Main
-                      ScopeLookupCase{"P", "Main", nullptr, 0},   // a procedure's own entry
-                      ScopeLookupCase{"P", "P", nullptr, 6},
-                      ScopeLookupCase{"Z", "Q", nullptr, 0},      // other procedures unseen
-                      ScopeLookupCase{"x", "Main", nullptr, 0},   // case-sensitive
-                      ScopeLookupCase{"Z", "Main", "P", 5},       // one-shot lookup
-                      ScopeLookupCase{"P", "Main", "P", 6},
-                      ScopeLookupCase{"Y", "Main", "P", 0},       // a miss from Main: no second search
-                      ScopeLookupCase{"Y", "Q", "P", 2},          // a miss elsewhere: then Main
-                      ScopeLookupCase{"X", "Q", "P", 4},
-                      ScopeLookupCase{"NONE", "P", "Q", 0}),
+    Scopes, ScopeLookup, ::testing::ValuesIn(kScopesScopeLookupCases),
     // "X_from_Q_via_P"
     [](const ::testing::TestParamInfo<ScopeLookupCase>& info) {
       const ScopeLookupCase& c = info.param;

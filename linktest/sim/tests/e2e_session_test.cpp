@@ -199,13 +199,15 @@ TEST_P(ResetNotAcknowledged, ScreenUnchangedExitCode1AndOneLineOnStandardError) 
       << s.linktest_errors;
 }
 
+const ResetNotAcknowledged::ParamType kFaultsResetNotAcknowledgedCases[] = {
+    std::vector<std::string>{"--silent", "--fault-on", "T"},
+    std::vector<std::string>{"--bad-checksum", "--fault-on", "T"},
+    std::vector<std::string>{"--garbage", "--fault-on", "T"},
+    std::vector<std::string>{"--cut-short", "--fault-on", "T"},
+    std::vector<std::string>{"--vanish-on", "T"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, ResetNotAcknowledged,
-    testing::Values(std::vector<std::string>{"--silent", "--fault-on", "T"},
-                    std::vector<std::string>{"--bad-checksum", "--fault-on", "T"},
-                    std::vector<std::string>{"--garbage", "--fault-on", "T"},
-                    std::vector<std::string>{"--cut-short", "--fault-on", "T"},
-                    std::vector<std::string>{"--vanish-on", "T"}),
+    Faults, ResetNotAcknowledged, ::testing::ValuesIn(kFaultsResetNotAcknowledgedCases),
     [](const auto& info) {
       std::string name;
       for (const std::string& arg : info.param) {
@@ -462,34 +464,35 @@ TEST_P(LinktestAgainstFaultySim, ScreenShowsTheFault) {
   EXPECT_EQ(s.screen, expected);
 }
 
+const LinktestAgainstFaultySim::ParamType kFaultsLinktestAgainstFaultySimCases[] = {
+    FaultCase{"noise_before_every_stx", {"--noise"}, {}},
+    FaultCase{"pause_within_every_reply", {"--pause", "50"}, {}},
+    FaultCase{"first_link_inits_unanswered",
+              {"--silent", "--fault-on", "Z", "--fault-count", "5"},
+              {}},
+    // Not a fault: status characters with bits 5 and 6 clear, an ETX
+    // among them, are the status as much as any.
+    FaultCase{"status_not_offset_by_0x40",
+              {"--status", "\\x03\\x41\\x42\\x1F"},
+              {{"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"},
+               {"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"}}},
+    FaultCase{"status_bad_checksum",
+              {"--bad-checksum", "--fault-on", "V"},
+              {{status_steps_ok, status_steps_failed}}},
+    FaultCase{"status_wrong_address",
+              {"--wrong-address", "--fault-on", "V"},
+              {{status_steps_ok, status_steps_failed}}},
+    FaultCase{"status_cut_short",
+              {"--cut-short", "--fault-on", "V"},
+              {{status_steps_ok, status_steps_failed}}},
+    FaultCase{"card_reader_unanswered",
+              {"--silent", "--fault-on", "SA"},
+              {{"\nFunzione OK\nTraccia 2   :" + scrambled(clear_track) +
+                    "\nDecodificato:" + clear_track,
+                "\nErrore di funzione: -3"}}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, LinktestAgainstFaultySim,
-    testing::Values(
-        FaultCase{"noise_before_every_stx", {"--noise"}, {}},
-        FaultCase{"pause_within_every_reply", {"--pause", "50"}, {}},
-        FaultCase{"first_link_inits_unanswered",
-                  {"--silent", "--fault-on", "Z", "--fault-count", "5"},
-                  {}},
-        // Not a fault: status characters with bits 5 and 6 clear, an ETX
-        // among them, are the status as much as any.
-        FaultCase{"status_not_offset_by_0x40",
-                  {"--status", "\\x03\\x41\\x42\\x1F"},
-                  {{"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"},
-                   {"Stato sistema 00000100001100011111", "Stato sistema 11000100000100011111"}}},
-        FaultCase{"status_bad_checksum",
-                  {"--bad-checksum", "--fault-on", "V"},
-                  {{status_steps_ok, status_steps_failed}}},
-        FaultCase{"status_wrong_address",
-                  {"--wrong-address", "--fault-on", "V"},
-                  {{status_steps_ok, status_steps_failed}}},
-        FaultCase{"status_cut_short",
-                  {"--cut-short", "--fault-on", "V"},
-                  {{status_steps_ok, status_steps_failed}}},
-        FaultCase{"card_reader_unanswered",
-                  {"--silent", "--fault-on", "SA"},
-                  {{"\nFunzione OK\nTraccia 2   :" + scrambled(clear_track) +
-                        "\nDecodificato:" + clear_track,
-                    "\nErrore di funzione: -3"}}}),
+    Faults, LinktestAgainstFaultySim, ::testing::ValuesIn(kFaultsLinktestAgainstFaultySimCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -42,47 +42,48 @@ TEST_P(ShapedReply, CarriesTheFault) {
   EXPECT_EQ(reply->faults, c.noted);
 }
 
+const ShapedReply::ParamType kFaultsShapedReplyCases[] = {
+    FaultCase{"none", {}, good_ack, 0, 0, ""},
+    FaultCase{"bad_checksum", only([](Faults& f) { f.bad_checksum = true; }),
+              "\x02\x31\x06\x30\x34\x30\x03"s, 0, 0, "bad checksum"},
+    // Terminal 2's own checksum: 0x02 ^ '2' ^ 0x06 ^ '0' = 0x06.
+    FaultCase{"wrong_address", only([](Faults& f) { f.wrong_address = true; }),
+              "\x02\x32\x06\x30\x36\x30\x03"s, 0, 0, "wrong address"},
+    FaultCase{"noise", only([](Faults& f) { f.noise = true; }),
+              std::string(noise_bytes) + good_ack, 0, 0, "noise before STX"},
+    FaultCase{"cut_short", only([](Faults& f) { f.cut_short = true; }),
+              "\x02\x31\x06\x30"s, 0, 0, "cut short"},
+    FaultCase{"pause_after_address", only([](Faults& f) { f.pause_ms = 250; }), good_ack, 2,
+              250, "pause of 250 ms"},
+    FaultCase{"pause_after_noise_and_address",
+              only([](Faults& f) {
+                f.pause_ms = 40;
+                f.noise = true;
+              }),
+              std::string(noise_bytes) + good_ack, noise_bytes.size() + 2, 40,
+              "noise before STX, pause of 40 ms"},
+    FaultCase{"late_reply", only([](Faults& f) { f.delay_ms = 350; }), good_ack, 0, 0,
+              "late by 350 ms", 350},
+    FaultCase{"garbage", only([](Faults& f) { f.garbage = true; }),
+              "\x7F\x15garbage\xFF\x00\x80\x03"s, 0, 0, "garbage"},
+    // Garbage has no STX: the pause comes after its first two bytes.
+    FaultCase{"garbage_with_pause",
+              only([](Faults& f) {
+                f.garbage = true;
+                f.pause_ms = 10;
+              }),
+              "\x7F\x15garbage\xFF\x00\x80\x03"s, 2, 10, "garbage, pause of 10 ms"},
+    FaultCase{"flood", only([](Faults& f) { f.flood = true; }),
+              "\x02\x31"s + std::string(248, 'U'), 0, 0, "flood without ETX"},
+    FaultCase{"flood_as_terminal_2",
+              only([](Faults& f) {
+                f.flood = true;
+                f.wrong_address = true;
+              }),
+              "\x02\x32"s + std::string(248, 'U'), 0, 0, "wrong address, flood without ETX"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Faults, ShapedReply,
-    testing::Values(
-        FaultCase{"none", {}, good_ack, 0, 0, ""},
-        FaultCase{"bad_checksum", only([](Faults& f) { f.bad_checksum = true; }),
-                  "\x02\x31\x06\x30\x34\x30\x03"s, 0, 0, "bad checksum"},
-        // Terminal 2's own checksum: 0x02 ^ '2' ^ 0x06 ^ '0' = 0x06.
-        FaultCase{"wrong_address", only([](Faults& f) { f.wrong_address = true; }),
-                  "\x02\x32\x06\x30\x36\x30\x03"s, 0, 0, "wrong address"},
-        FaultCase{"noise", only([](Faults& f) { f.noise = true; }),
-                  std::string(noise_bytes) + good_ack, 0, 0, "noise before STX"},
-        FaultCase{"cut_short", only([](Faults& f) { f.cut_short = true; }),
-                  "\x02\x31\x06\x30"s, 0, 0, "cut short"},
-        FaultCase{"pause_after_address", only([](Faults& f) { f.pause_ms = 250; }), good_ack, 2,
-                  250, "pause of 250 ms"},
-        FaultCase{"pause_after_noise_and_address",
-                  only([](Faults& f) {
-                    f.pause_ms = 40;
-                    f.noise = true;
-                  }),
-                  std::string(noise_bytes) + good_ack, noise_bytes.size() + 2, 40,
-                  "noise before STX, pause of 40 ms"},
-        FaultCase{"late_reply", only([](Faults& f) { f.delay_ms = 350; }), good_ack, 0, 0,
-                  "late by 350 ms", 350},
-        FaultCase{"garbage", only([](Faults& f) { f.garbage = true; }),
-                  "\x7F\x15garbage\xFF\x00\x80\x03"s, 0, 0, "garbage"},
-        // Garbage has no STX: the pause comes after its first two bytes.
-        FaultCase{"garbage_with_pause",
-                  only([](Faults& f) {
-                    f.garbage = true;
-                    f.pause_ms = 10;
-                  }),
-                  "\x7F\x15garbage\xFF\x00\x80\x03"s, 2, 10, "garbage, pause of 10 ms"},
-        FaultCase{"flood", only([](Faults& f) { f.flood = true; }),
-                  "\x02\x31"s + std::string(248, 'U'), 0, 0, "flood without ETX"},
-        FaultCase{"flood_as_terminal_2",
-                  only([](Faults& f) {
-                    f.flood = true;
-                    f.wrong_address = true;
-                  }),
-                  "\x02\x32"s + std::string(248, 'U'), 0, 0, "wrong address, flood without ETX"}),
+    Faults, ShapedReply, ::testing::ValuesIn(kFaultsShapedReplyCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FaultInjector, SilentSendsNothing) {

@@ -47,18 +47,19 @@ TEST_P(ParseRequest, TakesTheFrameApart) {
   EXPECT_EQ(request.checksum_ok, c.checksum_ok);
 }
 
+const ParseRequest::ParamType kFramesParseRequestCases[] = {
+    ParseCase{"status", "\x02\x31\x56\x35\x36\x03"s, true, true, "V"},
+    ParseCase{"clock_commit", "\x02\x31\x59\x3A\x36\x03"s, true, true, "Y"},
+    ParseCase{"low_digit_wrong", "\x02\x31\x56\x34\x36\x03"s, true, false, "V"},
+    ParseCase{"high_digit_wrong", "\x02\x31\x56\x35\x37\x03"s, true, false, "V"},
+    ParseCase{"digits_swapped", "\x02\x31\x56\x36\x35\x03"s, true, false, "V"},
+    // cs = 0x02 ^ '1' ^ 'X' (0x6B) ^ the ten digits (0x0B) = 0x60: digits '0' '6'
+    ParseCase{"clock_text", "\x02\x31X0112310193\x30\x36\x03"s, true, true, "X0112310193"},
+    ParseCase{"no_payload", "\x02\x31\x33\x30\x03"s, false, false, ""},
+    ParseCase{"no_etx", "\x02\x31\x56\x35\x36\x36"s, false, false, ""}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Frames, ParseRequest,
-    testing::Values(
-        ParseCase{"status", "\x02\x31\x56\x35\x36\x03"s, true, true, "V"},
-        ParseCase{"clock_commit", "\x02\x31\x59\x3A\x36\x03"s, true, true, "Y"},
-        ParseCase{"low_digit_wrong", "\x02\x31\x56\x34\x36\x03"s, true, false, "V"},
-        ParseCase{"high_digit_wrong", "\x02\x31\x56\x35\x37\x03"s, true, false, "V"},
-        ParseCase{"digits_swapped", "\x02\x31\x56\x36\x35\x03"s, true, false, "V"},
-        // cs = 0x02 ^ '1' ^ 'X' (0x6B) ^ the ten digits (0x0B) = 0x60: digits '0' '6'
-        ParseCase{"clock_text", "\x02\x31X0112310193\x30\x36\x03"s, true, true, "X0112310193"},
-        ParseCase{"no_payload", "\x02\x31\x33\x30\x03"s, false, false, ""},
-        ParseCase{"no_etx", "\x02\x31\x56\x35\x36\x36"s, false, false, ""}),
+    Frames, ParseRequest, ::testing::ValuesIn(kFramesParseRequestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<LineEvent::Kind> kinds(const std::vector<LineEvent>& events) {

@@ -33,20 +33,21 @@ TEST_P(DescribeReceived, HexThenDecoded) {
   EXPECT_EQ(describe_received(received(GetParam().bytes), '1'), GetParam().line);
 }
 
+const DescribeReceived::ParamType kLogDescribeReceivedCases[] = {
+    ReceivedCase{"good", "\x02\x31\x56\x35\x36\x03"s,
+                 "rx 02 31 56 35 36 03  addr '1' payload \"V\" checksum ok"},
+    ReceivedCase{"bad_checksum", "\x02\x31\x56\x34\x36\x03"s,
+                 "rx 02 31 56 34 36 03  addr '1' payload \"V\" checksum digits \"46\", "
+                 "expected \"56\": ignored"},
+    // 0x02 ^ '2' ^ 'V' = 0x66.
+    ReceivedCase{"other_terminal", "\x02\x32\x56\x36\x36\x03"s,
+                 "rx 02 32 56 36 36 03  addr '2' payload \"V\": not for this terminal, "
+                 "ignored"},
+    ReceivedCase{"malformed", "\x02\x31\x03"s, "rx 02 31 03: malformed frame, ignored"},
+    ReceivedCase{"noise", "~#"s, "rx 7E 23  noise outside a frame"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Log, DescribeReceived,
-    testing::Values(
-        ReceivedCase{"good", "\x02\x31\x56\x35\x36\x03"s,
-                     "rx 02 31 56 35 36 03  addr '1' payload \"V\" checksum ok"},
-        ReceivedCase{"bad_checksum", "\x02\x31\x56\x34\x36\x03"s,
-                     "rx 02 31 56 34 36 03  addr '1' payload \"V\" checksum digits \"46\", "
-                     "expected \"56\": ignored"},
-        // 0x02 ^ '2' ^ 'V' = 0x66.
-        ReceivedCase{"other_terminal", "\x02\x32\x56\x36\x36\x03"s,
-                     "rx 02 32 56 36 36 03  addr '2' payload \"V\": not for this terminal, "
-                     "ignored"},
-        ReceivedCase{"malformed", "\x02\x31\x03"s, "rx 02 31 03: malformed frame, ignored"},
-        ReceivedCase{"noise", "~#"s, "rx 7E 23  noise outside a frame"}),
+    Log, DescribeReceived, ::testing::ValuesIn(kLogDescribeReceivedCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DescribeSent, DecodedWithTheFaults) {

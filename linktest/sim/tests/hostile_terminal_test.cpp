@@ -217,26 +217,27 @@ TEST_P(LinktestAgainstHostileTerminal, EveryStepEndsInTimeWithItsResult) {
 
 std::vector<std::string> vanish_on(const char* payload) { return {"--vanish-on", payload}; }
 
+const LinktestAgainstHostileTerminal::ParamType kHostileLinktestAgainstHostileTerminalCases[] = {
+    HostileCase{"garbage_mid_command", mid_command_faults("--garbage"), mid_command_failures, 5},
+    HostileCase{"half_frame_mid_command", mid_command_faults("--cut-short"),
+                mid_command_failures, 15},
+    HostileCase{"flood_mid_command", mid_command_faults("--flood"), mid_command_failures, 5},
+    // The line closed at the first request: 60 link initialisations fail at once.
+    HostileCase{"vanish_at_link_init", {"--vanish-after", "0"}, from_step(0), 5},
+    HostileCase{"vanish_in_link_init", vanish_on("V"), from_step(0), 5},
+    HostileCase{"vanish_in_clock", vanish_on("Y"), from_step(2), 5},
+    HostileCase{"vanish_in_upper_display", vanish_on("P"), from_step(3), 5},
+    HostileCase{"vanish_in_lower_display", vanish_on("Q"), from_step(4), 5},
+    HostileCase{"vanish_in_card_read", vanish_on("SB"), from_step(5), 5},
+    HostileCase{"vanish_in_keyboard_read", vanish_on("RD"), from_step(6), 5},
+    HostileCase{"vanish_in_pump_enable", vanish_on("!E"), from_step(7), 5},
+    HostileCase{"vanish_in_delivery", vanish_on("!D"), from_step(8), 5},
+    HostileCase{"vanish_in_pump2_enable", vanish_on("\"M"), from_step(9), 5},
+    HostileCase{"vanish_in_closing_messages", vanish_on("PFine prova"), {11, reset_step}, 5},
+    HostileCase{"vanish_at_reset", vanish_on("T"), {reset_step}, 5}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Hostile, LinktestAgainstHostileTerminal,
-    testing::Values(
-        HostileCase{"garbage_mid_command", mid_command_faults("--garbage"), mid_command_failures, 5},
-        HostileCase{"half_frame_mid_command", mid_command_faults("--cut-short"),
-                    mid_command_failures, 15},
-        HostileCase{"flood_mid_command", mid_command_faults("--flood"), mid_command_failures, 5},
-        // The line closed at the first request: 60 link initialisations fail at once.
-        HostileCase{"vanish_at_link_init", {"--vanish-after", "0"}, from_step(0), 5},
-        HostileCase{"vanish_in_link_init", vanish_on("V"), from_step(0), 5},
-        HostileCase{"vanish_in_clock", vanish_on("Y"), from_step(2), 5},
-        HostileCase{"vanish_in_upper_display", vanish_on("P"), from_step(3), 5},
-        HostileCase{"vanish_in_lower_display", vanish_on("Q"), from_step(4), 5},
-        HostileCase{"vanish_in_card_read", vanish_on("SB"), from_step(5), 5},
-        HostileCase{"vanish_in_keyboard_read", vanish_on("RD"), from_step(6), 5},
-        HostileCase{"vanish_in_pump_enable", vanish_on("!E"), from_step(7), 5},
-        HostileCase{"vanish_in_delivery", vanish_on("!D"), from_step(8), 5},
-        HostileCase{"vanish_in_pump2_enable", vanish_on("\"M"), from_step(9), 5},
-        HostileCase{"vanish_in_closing_messages", vanish_on("PFine prova"), {11, reset_step}, 5},
-        HostileCase{"vanish_at_reset", vanish_on("T"), {reset_step}, 5}),
+    Hostile, LinktestAgainstHostileTerminal, ::testing::ValuesIn(kHostileLinktestAgainstHostileTerminalCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,17 +51,18 @@ TEST_P(DiagnosticHover, TellsTheErrorUnderTheCursor) {
   }
 }
 
+const DiagnosticHover::ParamType kHoverDiagnosticHoverCases[] = {
+    HoverCase{"an_undeclared_name", "Tries = Tries + 1", "Tries = Trise + 1", "Trise", 1, "", 11,
+              "identificatore non dichiarato"},
+    HoverCase{"at_the_end_of_its_range", "Tries = Tries + 1", "Tries = Trise + 1", "Trise", 5, "", 11,
+              "identificatore non dichiarato"},
+    HoverCase{"a_name_with_an_error", "Sep, Digits", "Sep, Sep", "Sep, Sep", 6, "Sep: variable in ReadCard", 15,
+              "simbolo definito piu' volte"},
+    HoverCase{"a_clean_name_nearby", "Tries = Tries + 1", "Tries = Trise + 1", "Tries = Trise", 1,
+              "Tries: variable", 0, ""}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Hover, DiagnosticHover,
-    ::testing::Values(
-        HoverCase{"an_undeclared_name", "Tries = Tries + 1", "Tries = Trise + 1", "Trise", 1, "", 11,
-                  "identificatore non dichiarato"},
-        HoverCase{"at_the_end_of_its_range", "Tries = Tries + 1", "Tries = Trise + 1", "Trise", 5, "", 11,
-                  "identificatore non dichiarato"},
-        HoverCase{"a_name_with_an_error", "Sep, Digits", "Sep, Sep", "Sep, Sep", 6, "Sep: variable in ReadCard", 15,
-                  "simbolo definito piu' volte"},
-        HoverCase{"a_clean_name_nearby", "Tries = Tries + 1", "Tries = Trise + 1", "Tries = Trise", 1,
-                  "Tries: variable", 0, ""}),
+    Hover, DiagnosticHover, ::testing::ValuesIn(kHoverDiagnosticHoverCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A diagnostic without a number (the irregular end) shows its text alone.

@@ -112,20 +112,21 @@ TEST_P(Mistakes, ArePlacedOnTheirToken) {
   EXPECT_EQ(errors[0], error_json(expected, c.code, c.message)) << errors.dump();
 }
 
+const Mistakes::ParamType kDiagnosticsMistakesCases[] = {
+    MistakeCase{"redefined", "Sep, Digits", "Sep, Sep", "Sep, Sep", 5, 3, 15, "simbolo definito piu' volte"},
+    MistakeCase{"unknown_directive", "\n#PAGE\n", "\n#PAGGINA\n", "#PAGGINA", 1, 7, 14,
+                "direttiva sconosciuta"},
+    // The token runs to the end of the line: the string is not closed.
+    MistakeCase{"unterminated_string", "PUT 1, \"MARBOLIN - RICEVUTA\"", "PUT 1, \"MARBOLIN",
+                "\"MARBOLIN\n", 0, 9, 17, "costante stringa non terminata da virgolette"},
+    MistakeCase{"missing_include", "#INCLUDE \"DISPLAY.TMC\"", "#INCLUDE \"DISPLAX.TMC\"",
+                "\"DISPLAX.TMC\"", 0, 13, 28, "file da includere non trovato"},
+    // Past column 1 of a continuation line, as --diagnostics=gnu counts it.
+    MistakeCase{"on_a_continuation_line", "Digits = Sep - 2", "Digits = Sep -\n& Sepp", "Sepp", 0, 4, 11,
+                "identificatore non dichiarato"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Diagnostics, Mistakes,
-    ::testing::Values(
-        MistakeCase{"redefined", "Sep, Digits", "Sep, Sep", "Sep, Sep", 5, 3, 15, "simbolo definito piu' volte"},
-        MistakeCase{"unknown_directive", "\n#PAGE\n", "\n#PAGGINA\n", "#PAGGINA", 1, 7, 14,
-                    "direttiva sconosciuta"},
-        // The token runs to the end of the line: the string is not closed.
-        MistakeCase{"unterminated_string", "PUT 1, \"MARBOLIN - RICEVUTA\"", "PUT 1, \"MARBOLIN",
-                    "\"MARBOLIN\n", 0, 9, 17, "costante stringa non terminata da virgolette"},
-        MistakeCase{"missing_include", "#INCLUDE \"DISPLAY.TMC\"", "#INCLUDE \"DISPLAX.TMC\"",
-                    "\"DISPLAX.TMC\"", 0, 13, 28, "file da includere non trovato"},
-        // Past column 1 of a continuation line, as --diagnostics=gnu counts it.
-        MistakeCase{"on_a_continuation_line", "Digits = Sep - 2", "Digits = Sep -\n& Sepp", "Sepp", 0, 4, 11,
-                    "identificatore non dichiarato"}),
+    Diagnostics, Mistakes, ::testing::ValuesIn(kDiagnosticsMistakesCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Diagnostics, AnIrregularEndIsShownAtTheEndOfTheFile) {

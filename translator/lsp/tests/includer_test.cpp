@@ -152,19 +152,21 @@ constexpr const char* kIncludesLower = "#CODE\n  #  INCLUDE \"x.tmc\"\n#END\n";
 constexpr const char* kIncludesNothing = "#CODE\nPRINT 1\n#END\n";
 constexpr const char* kIncludesOther = "#CODE\n#INCLUDE \"Y.TMC\"\n' #INCLUDE \"X.TMC\"\n#END\n";
 
+const IncluderLookup::ParamType kIncluderIncluderLookupCases[] = {
+    IncluderCase{"first_in_name_order", kIncludesX, nullptr, kIncludesX, "A.TME"},
+    IncluderCase{"a_later_one_when_the_first_does_not", kIncludesNothing, nullptr, kIncludesX,
+                 "B.TME"},
+    IncluderCase{"the_name_in_another_case", kIncludesNothing, nullptr, kIncludesLower, "B.TME"},
+    IncluderCase{"another_file_or_a_comment_is_no_include", kIncludesOther, nullptr,
+                 kIncludesNothing, ""},
+    IncluderCase{"the_open_buffer_before_the_disk", kIncludesNothing, kIncludesX,
+                 kIncludesNothing, "A.TME"},
+    IncluderCase{"the_open_buffer_no_longer_including", kIncludesX, kIncludesNothing,
+                 kIncludesX, "B.TME"},
+    IncluderCase{"an_unsaved_program", "", kIncludesX, kIncludesNothing, "A.TME"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Includer, IncluderLookup,
-    ::testing::Values(IncluderCase{"first_in_name_order", kIncludesX, nullptr, kIncludesX, "A.TME"},
-                      IncluderCase{"a_later_one_when_the_first_does_not", kIncludesNothing, nullptr, kIncludesX,
-                                   "B.TME"},
-                      IncluderCase{"the_name_in_another_case", kIncludesNothing, nullptr, kIncludesLower, "B.TME"},
-                      IncluderCase{"another_file_or_a_comment_is_no_include", kIncludesOther, nullptr,
-                                   kIncludesNothing, ""},
-                      IncluderCase{"the_open_buffer_before_the_disk", kIncludesNothing, kIncludesX,
-                                   kIncludesNothing, "A.TME"},
-                      IncluderCase{"the_open_buffer_no_longer_including", kIncludesX, kIncludesNothing,
-                                   kIncludesX, "B.TME"},
-                      IncluderCase{"an_unsaved_program", "", kIncludesX, kIncludesNothing, "A.TME"}),
+    Includer, IncluderLookup, ::testing::ValuesIn(kIncluderIncluderLookupCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Includer, OnlyAnIncludedFileHasOne) {

@@ -60,18 +60,19 @@ TEST_P(Notes, AreRelatedToTheirErrorAndHintsOfTheirOwn) {
   EXPECT_EQ(*(error + 1), json({{"range", note_range}, {"severity", 4}, {"source", "kaldo"}, {"message", c.note}}));
 }
 
+const Notes::ParamType kDiagnosticsNotesCases[] = {
+    NoteCase{"a_keyword_spelled_as_a_directive", "PUMP.TME", "If Result = LinkOk Then GOTO CardAccepted",
+             "IF Result = LinkOk Then GOTO CardAccepted", 12, "IF Result", "IF Result", 2,
+             "IF is a directive name; the keyword is written If"},
+    NoteCase{"the_program_without_its_end", "PUMP.TME", "End\n#END\n", "End\n", 0, "", "End", 0,
+             "no #END ends the program; it is the source's last line"},
+    NoteCase{"an_included_file_without_its_end", "DISPLAY.TMC", "#ENDPROC\n#ENDINCLUDE\n", "#ENDPROC\n", 0, "",
+             "#ENDPROC", 0,
+             "no #ENDINCLUDE ends this included file; it is the included file's last line, not a line of "
+             "the main file"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Diagnostics, Notes,
-    ::testing::Values(
-        NoteCase{"a_keyword_spelled_as_a_directive", "PUMP.TME", "If Result = LinkOk Then GOTO CardAccepted",
-                 "IF Result = LinkOk Then GOTO CardAccepted", 12, "IF Result", "IF Result", 2,
-                 "IF is a directive name; the keyword is written If"},
-        NoteCase{"the_program_without_its_end", "PUMP.TME", "End\n#END\n", "End\n", 0, "", "End", 0,
-                 "no #END ends the program; it is the source's last line"},
-        NoteCase{"an_included_file_without_its_end", "DISPLAY.TMC", "#ENDPROC\n#ENDINCLUDE\n", "#ENDPROC\n", 0, "",
-                 "#ENDPROC", 0,
-                 "no #ENDINCLUDE ends this included file; it is the included file's last line, not a line of "
-                 "the main file"}),
+    Diagnostics, Notes, ::testing::ValuesIn(kDiagnosticsNotesCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -106,13 +106,14 @@ TEST_P(SkippedLineNames, AreFoundInTheScopeTheLineStandsIn) {
   EXPECT_EQ(sorted(s.references(expected[0])), s.located(expected));
 }
 
+const SkippedLineNames::ParamType kReferencesSkippedLineNamesCases[] = {
+    // Not the comment's Count on line 10, nor the string's or Countdown on 11.
+    ScopeCase{"main_count", 5, "Count", {{8, 0}, {10, 0}, {25, 0}, {27, 0}}},
+    ScopeCase{"the_procedure_own_count", 15, "Count", {{17, 0}, {19, 0}}},
+    ScopeCase{"main_total_seen_in_the_procedure", 5, "Total", {{8, 0}, {10, 0}, {17, 0}, {19, 0}}}
+};
 INSTANTIATE_TEST_SUITE_P(
-    References, SkippedLineNames,
-    ::testing::Values(
-        // Not the comment's Count on line 10, nor the string's or Countdown on 11.
-        ScopeCase{"main_count", 5, "Count", {{8, 0}, {10, 0}, {25, 0}, {27, 0}}},
-        ScopeCase{"the_procedure_own_count", 15, "Count", {{17, 0}, {19, 0}}},
-        ScopeCase{"main_total_seen_in_the_procedure", 5, "Total", {{8, 0}, {10, 0}, {17, 0}, {19, 0}}}),
+    References, SkippedLineNames, ::testing::ValuesIn(kReferencesSkippedLineNamesCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SkippedLineNames, AreHighlighted) {

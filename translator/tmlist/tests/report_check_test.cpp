@@ -82,65 +82,66 @@ TEST_P(ReportFaults, AreFoundByTheCheckerAndTheRecoveryAlike) {
   EXPECT_NE(r.err.find(recovery_lines), std::string::npos) << r.err;
 }
 
+const ReportFaults::ParamType kExampleReportFaultsCases[] = {
+    ReportDamage{"VariableNameGivenTwice", [](std::string& s) { change(s, "A0 Amount ", "A4 Amount "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{
+                       {"offset " + at(s, "A0 Amount ") +
+                            ": Amount has the generated name A4 where kaldo gives A0; Tries (offset " +
+                            at(s, "A4 Tries ") + ") has A4 too",
+                        false}};
+                 }},
+    // Each name once, but not in the turn kaldo gives them.
+    ReportDamage{"VariableNamesSwapped",
+                 [](std::string& s) { change(s, "A1 Litres ", "A2 Litres "), change(s, "A2 Due ", "A1 Due "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{
+                       {"offset " + at(s, "A1 Litres ") + ": Litres has the generated name A2 where kaldo gives A1",
+                        false},
+                       {"offset " + at(s, "A2 Due ") + ": Due has the generated name A1 where kaldo gives A2",
+                        false}};
+                 }},
+    ReportDamage{"FastNameGivenTwice", [](std::string& s) { change(s, "B  Key ", "A  Key "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{{"offset " + at(s, "B  Key ") +
+                                                     ": Key has the generated name A where kaldo gives B; Vol "
+                                                     "(offset " + at(s, "A  Vol ") + ") has A too",
+                                                 false}};
+                 }},
+    ReportDamage{"LabelAtNoRecord",
+                 [](std::string& s) { change(s, "00 TooLittle            AskForAmount         L   730 ",
+                                             "00 TooLittle            AskForAmount         L   734 "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{
+                       {"offset " + at(s, "00 TooLittle ") + ": TooLittle (line 734) stands before no record",
+                        true}};
+                 }},
+    ReportDamage{"LabelBeforeTheOneBefore",
+                 [](std::string& s) { change(s, "00 Fault                Main                 L   330 ",
+                                             "00 Fault                Main                 L    40 "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{
+                       {"offset " + at(s, "00 Fault ") + ": Fault (line 40) stands before no record", true}};
+                 }},
+    ReportDamage{"ProcedureAtNoRecord",
+                 [](std::string& s) { change(s, "00 Deliver              Deliver              P   930 ",
+                                             "00 Deliver              Deliver              P   935 "); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{
+                       {"offset " + at(s, "00 Deliver ") + ": Deliver (line 935) stands before no record", true}};
+                 }},
+    ReportDamage{"ValueWithEndOfText",
+                 [](std::string& s) { change(s, "00 PricePerLitre        Main                 C     0 \"1.859\"",
+                                             "00 PricePerLitre        Main                 C     0 \"1.8\x1A" "9\""); },
+                 [](const std::string& s) {
+                   return std::vector<Expected>{{"offset " + at(s, "00 PricePerLitre ") +
+                                                     ": PricePerLitre has a value text that no declaration "
+                                                     "gives back",
+                                                 true}};
+                 }}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Example, ReportFaults,
-    ::testing::Values(
-        ReportDamage{"VariableNameGivenTwice", [](std::string& s) { change(s, "A0 Amount ", "A4 Amount "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{
-                           {"offset " + at(s, "A0 Amount ") +
-                                ": Amount has the generated name A4 where kaldo gives A0; Tries (offset " +
-                                at(s, "A4 Tries ") + ") has A4 too",
-                            false}};
-                     }},
-        // Each name once, but not in the turn kaldo gives them.
-        ReportDamage{"VariableNamesSwapped",
-                     [](std::string& s) { change(s, "A1 Litres ", "A2 Litres "), change(s, "A2 Due ", "A1 Due "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{
-                           {"offset " + at(s, "A1 Litres ") + ": Litres has the generated name A2 where kaldo gives A1",
-                            false},
-                           {"offset " + at(s, "A2 Due ") + ": Due has the generated name A1 where kaldo gives A2",
-                            false}};
-                     }},
-        ReportDamage{"FastNameGivenTwice", [](std::string& s) { change(s, "B  Key ", "A  Key "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{{"offset " + at(s, "B  Key ") +
-                                                         ": Key has the generated name A where kaldo gives B; Vol "
-                                                         "(offset " + at(s, "A  Vol ") + ") has A too",
-                                                     false}};
-                     }},
-        ReportDamage{"LabelAtNoRecord",
-                     [](std::string& s) { change(s, "00 TooLittle            AskForAmount         L   730 ",
-                                                 "00 TooLittle            AskForAmount         L   734 "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{
-                           {"offset " + at(s, "00 TooLittle ") + ": TooLittle (line 734) stands before no record",
-                            true}};
-                     }},
-        ReportDamage{"LabelBeforeTheOneBefore",
-                     [](std::string& s) { change(s, "00 Fault                Main                 L   330 ",
-                                                 "00 Fault                Main                 L    40 "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{
-                           {"offset " + at(s, "00 Fault ") + ": Fault (line 40) stands before no record", true}};
-                     }},
-        ReportDamage{"ProcedureAtNoRecord",
-                     [](std::string& s) { change(s, "00 Deliver              Deliver              P   930 ",
-                                                 "00 Deliver              Deliver              P   935 "); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{
-                           {"offset " + at(s, "00 Deliver ") + ": Deliver (line 935) stands before no record", true}};
-                     }},
-        ReportDamage{"ValueWithEndOfText",
-                     [](std::string& s) { change(s, "00 PricePerLitre        Main                 C     0 \"1.859\"",
-                                                 "00 PricePerLitre        Main                 C     0 \"1.8\x1A" "9\""); },
-                     [](const std::string& s) {
-                       return std::vector<Expected>{{"offset " + at(s, "00 PricePerLitre ") +
-                                                         ": PricePerLitre has a value text that no declaration "
-                                                         "gives back",
-                                                     true}};
-                     }}),
+    Example, ReportFaults, ::testing::ValuesIn(kExampleReportFaultsCases),
     [](const ::testing::TestParamInfo<ReportDamage>& info) { return std::string(info.param.name); });
 
 void expect_sound(const TempDir& dir, const std::string& base) {

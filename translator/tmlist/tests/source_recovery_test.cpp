@@ -51,7 +51,10 @@ TEST_P(BenchmarkProgram, ComesBack) {
   expect_round_trip(built, "PROG", "1/" + std::to_string(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BenchmarkProgram, ::testing::Values(100, 10, 1),
+const BenchmarkProgram::ParamType kSizesBenchmarkProgramCases[] = {
+    100, 10, 1
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, BenchmarkProgram, ::testing::ValuesIn(kSizesBenchmarkProgramCases),
                          [](const auto& info) { return "OneIn" + std::to_string(info.param); });
 
 // Bytes that only constants yield, names the scopes hide, a procedure
@@ -210,45 +213,46 @@ TEST_P(UnrecoverableRecords, AreNamedWithTheirOffset) {
       << built.read("REC.TME");
 }
 
+const UnrecoverableRecords::ParamType kDamagedFilesUnrecoverableRecordsCases[] = {
+    Loss{"NumberOffTheSteps", "PROG.TMA", [](std::string& f) { set_line(f, 10, 35); },
+         "PROG.TMA: offset 10: record for line 35 left out of the source: line 35 where 20 was due: "
+         "kaldo numbers no record so", 3},
+    Loss{"NumberGap", "PROG.TMA", [](std::string& f) { set_line(f, 10, 30), set_line(f, 17, 40); },
+         "PROG.TMA: offset 10: record for line 30 left out of the source: line 30 where 20 was due: "
+         "kaldo numbers no record so", 3},
+    Loss{"SecondPageNotFrom18000", "PROG.TMX", [](std::string& f) { set_line(f, 0, 18010); },
+         "PROG.TMX: offset 0: record for line 18010 left out of the source: line 18010 where 18000 was due: "
+         "kaldo numbers no record so", 3},
+    Loss{"NoCR", "PROG.TMA", [](std::string& f) { f[9] = 'X'; },
+         "PROG.TMA: offset 0: record for line 10 left out of the source: the record does not end in CR", 3},
+    Loss{"LongerThan127", "PROG.TMA",
+         [](std::string& f) { f = std::string("\xC8\x0A\x00", 3) + std::string(196, '1') + "\r" + f.substr(10); },
+         "PROG.TMA: offset 0: record for line 10 left out of the source: a record of 200 bytes, longer than "
+         "kaldo writes (127)", 3},
+    Loss{"LineFeed", "PROG.TMA", [](std::string& f) { f[4] = '\n'; },
+         "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x0A at offset 4, which no "
+         "source text yields", 3},
+    Loss{"EndOfTextByte", "PROG.TMA", [](std::string& f) { f[4] = '\x1A'; },
+         "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x1A at offset 4, which no "
+         "source text yields", 3},
+    Loss{"LoneQuote", "PROG.TMA", [](std::string& f) { f[3] = '"'; },
+         "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x22 at offset 3, which no "
+         "source text yields", 3},
+    Loss{"TrailerResidue", "PROG.TMA",
+         [](std::string& f) {
+           for (std::size_t b = 0; b < 3; ++b) f[24 + b * 130 + 100] = 1;
+         },
+         "PROG.TMA: offset 124: trailer byte 100 is not what the records left in the record buffer; a "
+         "translation writes 0x00 there", 4},
+    // Rows of 74 bytes ("%-2s %-20s %-20s %c %5d %-20s\n") after the count line "2\n".
+    Loss{"LabelAtNoRecord", "PROG.SYM",
+         [](std::string& f) { f.replace(f.find("   30 "), 6, "   35 "); },
+         "PROG.SYM: offset 76: L (line 35) stands before no record: left out", 4},
+    Loss{"GeneratedNameDiffers", "PROG.SYM", [](std::string& f) { f.replace(f.find("A0"), 2, "B5"); },
+         "PROG.SYM: offset 2: A gets the name A0 where the report shows B5", 4}
+};
 INSTANTIATE_TEST_SUITE_P(
-    DamagedFiles, UnrecoverableRecords,
-    ::testing::Values(
-        Loss{"NumberOffTheSteps", "PROG.TMA", [](std::string& f) { set_line(f, 10, 35); },
-             "PROG.TMA: offset 10: record for line 35 left out of the source: line 35 where 20 was due: "
-             "kaldo numbers no record so", 3},
-        Loss{"NumberGap", "PROG.TMA", [](std::string& f) { set_line(f, 10, 30), set_line(f, 17, 40); },
-             "PROG.TMA: offset 10: record for line 30 left out of the source: line 30 where 20 was due: "
-             "kaldo numbers no record so", 3},
-        Loss{"SecondPageNotFrom18000", "PROG.TMX", [](std::string& f) { set_line(f, 0, 18010); },
-             "PROG.TMX: offset 0: record for line 18010 left out of the source: line 18010 where 18000 was due: "
-             "kaldo numbers no record so", 3},
-        Loss{"NoCR", "PROG.TMA", [](std::string& f) { f[9] = 'X'; },
-             "PROG.TMA: offset 0: record for line 10 left out of the source: the record does not end in CR", 3},
-        Loss{"LongerThan127", "PROG.TMA",
-             [](std::string& f) { f = std::string("\xC8\x0A\x00", 3) + std::string(196, '1') + "\r" + f.substr(10); },
-             "PROG.TMA: offset 0: record for line 10 left out of the source: a record of 200 bytes, longer than "
-             "kaldo writes (127)", 3},
-        Loss{"LineFeed", "PROG.TMA", [](std::string& f) { f[4] = '\n'; },
-             "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x0A at offset 4, which no "
-             "source text yields", 3},
-        Loss{"EndOfTextByte", "PROG.TMA", [](std::string& f) { f[4] = '\x1A'; },
-             "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x1A at offset 4, which no "
-             "source text yields", 3},
-        Loss{"LoneQuote", "PROG.TMA", [](std::string& f) { f[3] = '"'; },
-             "PROG.TMA: offset 0: record for line 10 left out of the source: byte 0x22 at offset 3, which no "
-             "source text yields", 3},
-        Loss{"TrailerResidue", "PROG.TMA",
-             [](std::string& f) {
-               for (std::size_t b = 0; b < 3; ++b) f[24 + b * 130 + 100] = 1;
-             },
-             "PROG.TMA: offset 124: trailer byte 100 is not what the records left in the record buffer; a "
-             "translation writes 0x00 there", 4},
-        // Rows of 74 bytes ("%-2s %-20s %-20s %c %5d %-20s\n") after the count line "2\n".
-        Loss{"LabelAtNoRecord", "PROG.SYM",
-             [](std::string& f) { f.replace(f.find("   30 "), 6, "   35 "); },
-             "PROG.SYM: offset 76: L (line 35) stands before no record: left out", 4},
-        Loss{"GeneratedNameDiffers", "PROG.SYM", [](std::string& f) { f.replace(f.find("A0"), 2, "B5"); },
-             "PROG.SYM: offset 2: A gets the name A0 where the report shows B5", 4}),
+    DamagedFiles, UnrecoverableRecords, ::testing::ValuesIn(kDamagedFilesUnrecoverableRecordsCases),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SourceRecovery, RefusesWhatItCannotReadOrWrite) {

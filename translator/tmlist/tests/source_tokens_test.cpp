@@ -47,30 +47,31 @@ TEST_P(SourceLine, ReadsAsTheSameTokens) {
   }
 }
 
+const SourceLine::ParamType kBytesSourceLineCases[] = {
+    Case{"Keyword", "\x80", "PRINT"},
+    Case{"KeywordSpelledLikeADirective", "\x89", "If"},
+    Case{"TwoByteKeyword", "\xFE\x03", "LOCATE"},
+    Case{"LaterEqualKeywordIsNotFound", std::string("\x81", 1), "\x81"},
+    Case{"CompileTimeNumber", std::string("\x5F\x05\x00", 3), "_5"},
+    Case{"NumberBeforeADigit", std::string("\x5F\x05\x00" "7", 4), "_5 7"},
+    Case{"DigitsStayTogether", "12.5", "12.5"},
+    Case{"MinusThenGreater", "\xE5\xF6", "- >"},
+    Case{"LessThenEquals", "\xF4\xF5", "< ="},
+    Case{"TwoCharacterOperators", "\xF1\xF0\xEF", "<> <= >="},
+    Case{"HexPrefixBeforeDigits", "\x80\xD7\xCE" "12", "PRINT &H12"},
+    Case{"HexPrefixFirst", "\xD7\xCE" "12", " &H12"},
+    Case{"AmpersandFirst", "&1", " & 1"},
+    Case{"String", "\"A'B\"", "\"A'B\""},
+    Case{"Parentheses", "\xE0" "1)", "(1)"},
+    Case{"Separators", "1,2;3", "1, 2; 3"},
+    Case{"CarriageReturnLast", "9\r", "9 \r "},
+    Case{"HighByte", "\xA0", "\xA0"},
+    Case{"LineFeed", "\n", std::nullopt},
+    Case{"LoneQuote", "\"AB", std::nullopt},
+    Case{"EndOfText", "\x1A", std::nullopt}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Bytes, SourceLine,
-    ::testing::Values(
-        Case{"Keyword", "\x80", "PRINT"},
-        Case{"KeywordSpelledLikeADirective", "\x89", "If"},
-        Case{"TwoByteKeyword", "\xFE\x03", "LOCATE"},
-        Case{"LaterEqualKeywordIsNotFound", std::string("\x81", 1), "\x81"},
-        Case{"CompileTimeNumber", std::string("\x5F\x05\x00", 3), "_5"},
-        Case{"NumberBeforeADigit", std::string("\x5F\x05\x00" "7", 4), "_5 7"},
-        Case{"DigitsStayTogether", "12.5", "12.5"},
-        Case{"MinusThenGreater", "\xE5\xF6", "- >"},
-        Case{"LessThenEquals", "\xF4\xF5", "< ="},
-        Case{"TwoCharacterOperators", "\xF1\xF0\xEF", "<> <= >="},
-        Case{"HexPrefixBeforeDigits", "\x80\xD7\xCE" "12", "PRINT &H12"},
-        Case{"HexPrefixFirst", "\xD7\xCE" "12", " &H12"},
-        Case{"AmpersandFirst", "&1", " & 1"},
-        Case{"String", "\"A'B\"", "\"A'B\""},
-        Case{"Parentheses", "\xE0" "1)", "(1)"},
-        Case{"Separators", "1,2;3", "1, 2; 3"},
-        Case{"CarriageReturnLast", "9\r", "9 \r "},
-        Case{"HighByte", "\xA0", "\xA0"},
-        Case{"LineFeed", "\n", std::nullopt},
-        Case{"LoneQuote", "\"AB", std::nullopt},
-        Case{"EndOfText", "\x1A", std::nullopt}),
+    Bytes, SourceLine, ::testing::ValuesIn(kBytesSourceLineCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

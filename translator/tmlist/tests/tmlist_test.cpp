@@ -163,31 +163,32 @@ TEST_P(TmlistFaults, AreReportedWithTheirOffset) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), GetParam().fault) << GetParam().what << "\n" << r.err;
 }
 
+const TmlistFaults::ParamType kDamagedCopiesTmlistFaultsCases[] = {
+    Damage{"cut in a record", [](std::string& f) { f.resize(14); },
+           "PROG.TMA: offset 10: record of 7 bytes runs past the end of the file (4 bytes left)\n"},
+    Damage{"length off by one", [](std::string& f) { f[10] = 8; },
+           "PROG.TMA: offset 17: record does not end in CR\n"},
+    Damage{"missing CR", [](std::string& f) { f[9] = 'X'; },
+           "PROG.TMA: offset 9: record does not end in CR\n"},
+    Damage{"line number gap", [](std::string& f) { f[11] = 30; },
+           "PROG.TMA: offset 11: line number 30 where 20 was due\n"},
+    Damage{"length under 4", [](std::string& f) { f[10] = 3; },
+           "PROG.TMA: offset 10: record length 3 is under 4\n"},
+    Damage{"length over 127", [](std::string& f) { f[10] = static_cast<char>(200); },
+           "PROG.TMA: offset 10: record length 200 is over 127\n"},
+    Damage{"damaged trailer", [](std::string& f) { f[17 + 40] = 0; },
+           "PROG.TMA: offset 57: damaged trailer block\n"},
+    Damage{"trailer copies differ", [](std::string& f) { f[17 + 130 + 100] ^= 1; },
+           "PROG.TMA: offset 247: trailer block 2 differs from the first\n"},
+    Damage{"missing trailer", [](std::string& f) { f.resize(17); },
+           "PROG.TMA: offset 17: trailer missing\n"},
+    Damage{"trailer cut short", [](std::string& f) { f.resize(17 + 200); },
+           "PROG.TMA: offset 17: trailer cut short: 200 of 390 bytes\n"},
+    Damage{"bytes after the trailer", [](std::string& f) { f += "xy"; },
+           "PROG.TMA: offset 407: 2 bytes after the trailer\n"}
+};
 INSTANTIATE_TEST_SUITE_P(
-    DamagedCopies, TmlistFaults,
-    ::testing::Values(
-        Damage{"cut in a record", [](std::string& f) { f.resize(14); },
-               "PROG.TMA: offset 10: record of 7 bytes runs past the end of the file (4 bytes left)\n"},
-        Damage{"length off by one", [](std::string& f) { f[10] = 8; },
-               "PROG.TMA: offset 17: record does not end in CR\n"},
-        Damage{"missing CR", [](std::string& f) { f[9] = 'X'; },
-               "PROG.TMA: offset 9: record does not end in CR\n"},
-        Damage{"line number gap", [](std::string& f) { f[11] = 30; },
-               "PROG.TMA: offset 11: line number 30 where 20 was due\n"},
-        Damage{"length under 4", [](std::string& f) { f[10] = 3; },
-               "PROG.TMA: offset 10: record length 3 is under 4\n"},
-        Damage{"length over 127", [](std::string& f) { f[10] = static_cast<char>(200); },
-               "PROG.TMA: offset 10: record length 200 is over 127\n"},
-        Damage{"damaged trailer", [](std::string& f) { f[17 + 40] = 0; },
-               "PROG.TMA: offset 57: damaged trailer block\n"},
-        Damage{"trailer copies differ", [](std::string& f) { f[17 + 130 + 100] ^= 1; },
-               "PROG.TMA: offset 247: trailer block 2 differs from the first\n"},
-        Damage{"missing trailer", [](std::string& f) { f.resize(17); },
-               "PROG.TMA: offset 17: trailer missing\n"},
-        Damage{"trailer cut short", [](std::string& f) { f.resize(17 + 200); },
-               "PROG.TMA: offset 17: trailer cut short: 200 of 390 bytes\n"},
-        Damage{"bytes after the trailer", [](std::string& f) { f += "xy"; },
-               "PROG.TMA: offset 407: 2 bytes after the trailer\n"}),
+    DamagedCopies, TmlistFaults, ::testing::ValuesIn(kDamagedCopiesTmlistFaultsCases),
     [](const ::testing::TestParamInfo<Damage>& info) { return kaldo_test::spelled(info.param.what); });
 
 TEST(Tmlist, ReportsEveryFaultNotJustTheFirst) {
@@ -326,34 +327,35 @@ TEST_P(TmlistUnreadable, ExitsWith2AndSaysWhy) {
   EXPECT_EQ(r.err, GetParam().message);
 }
 
+const TmlistUnreadable::ParamType kInputsTmlistUnreadableCases[] = {
+    Unreadable{"MissingTma", [](const TempDir& d) { fs::remove(d.path / "PROG.TMA"); }, "PROG",
+               "tmlist: cannot read PROG.TMA: no such file\n", false},
+    Unreadable{"TmxIsAFolder",
+               [](const TempDir& d) {
+                 fs::remove(d.path / "PROG.TMX");
+                 fs::create_directory(d.path / "PROG.TMX");
+               },
+               "PROG", "tmlist: cannot read PROG.TMX: a folder, not a file\n", false},
+    Unreadable{"TmxWithoutPermission",
+               [](const TempDir& d) { fs::permissions(d.path / "PROG.TMX", fs::perms::none); },
+               "PROG", "tmlist: cannot read PROG.TMX: Permission denied\n", true},
+    Unreadable{"TmaIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.TMA"); }, "PROG",
+               "tmlist: cannot read PROG.TMA: not a regular file\n", false},
+    Unreadable{"TmxIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.TMX"); }, "PROG",
+               "tmlist: cannot read PROG.TMX: not a regular file\n", false},
+    Unreadable{"SymIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.SYM"); }, "PROG",
+               "tmlist: cannot read PROG.SYM: not a regular file\n", false},
+    Unreadable{"SymMissingWithS", [](const TempDir& d) { fs::remove(d.path / "PROG.SYM"); },
+               "-s PROG", "tmlist: cannot read PROG.SYM: no such file\n", false},
+    Unreadable{"KeywordFileIsAFifo", [](const TempDir& d) { make_fifo(d, "FIFO.OVL"); },
+               "-k FIFO.OVL PROG", "tmlist: cannot read the keyword file FIFO.OVL: not a regular file\n",
+               false},
+    Unreadable{"KeywordFileIsAFolder", [](const TempDir& d) { fs::create_directory(d.path / "K.OVL"); },
+               "-k K.OVL PROG", "tmlist: cannot read the keyword file K.OVL: a folder, not a file\n",
+               false}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, TmlistUnreadable,
-    ::testing::Values(
-        Unreadable{"MissingTma", [](const TempDir& d) { fs::remove(d.path / "PROG.TMA"); }, "PROG",
-                   "tmlist: cannot read PROG.TMA: no such file\n", false},
-        Unreadable{"TmxIsAFolder",
-                   [](const TempDir& d) {
-                     fs::remove(d.path / "PROG.TMX");
-                     fs::create_directory(d.path / "PROG.TMX");
-                   },
-                   "PROG", "tmlist: cannot read PROG.TMX: a folder, not a file\n", false},
-        Unreadable{"TmxWithoutPermission",
-                   [](const TempDir& d) { fs::permissions(d.path / "PROG.TMX", fs::perms::none); },
-                   "PROG", "tmlist: cannot read PROG.TMX: Permission denied\n", true},
-        Unreadable{"TmaIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.TMA"); }, "PROG",
-                   "tmlist: cannot read PROG.TMA: not a regular file\n", false},
-        Unreadable{"TmxIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.TMX"); }, "PROG",
-                   "tmlist: cannot read PROG.TMX: not a regular file\n", false},
-        Unreadable{"SymIsAFifo", [](const TempDir& d) { make_fifo(d, "PROG.SYM"); }, "PROG",
-                   "tmlist: cannot read PROG.SYM: not a regular file\n", false},
-        Unreadable{"SymMissingWithS", [](const TempDir& d) { fs::remove(d.path / "PROG.SYM"); },
-                   "-s PROG", "tmlist: cannot read PROG.SYM: no such file\n", false},
-        Unreadable{"KeywordFileIsAFifo", [](const TempDir& d) { make_fifo(d, "FIFO.OVL"); },
-                   "-k FIFO.OVL PROG", "tmlist: cannot read the keyword file FIFO.OVL: not a regular file\n",
-                   false},
-        Unreadable{"KeywordFileIsAFolder", [](const TempDir& d) { fs::create_directory(d.path / "K.OVL"); },
-                   "-k K.OVL PROG", "tmlist: cannot read the keyword file K.OVL: a folder, not a file\n",
-                   false}),
+    Inputs, TmlistUnreadable, ::testing::ValuesIn(kInputsTmlistUnreadableCases),
     [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 // Whatever the offset a report is cut at, only the whole report is sound.
@@ -450,15 +452,17 @@ TEST_P(TmlistTimes, TrailersMoreThanTwoSecondsApartAreDifferentRuns) {
             std::string::npos) << r.err;
 }
 
+const TmlistTimes::ParamType kTrailersTmlistTimesCases[] = {
+    TimePair{"Equal", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:00 2025", 0},
+    TimePair{"TwoSecondsLater", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:02 2025", 0},
+    TimePair{"ThreeSecondsLater", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:03 2025", 1},
+    TimePair{"ThreeSecondsEarlier", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 09:59:57 2025", 1},
+    TimePair{"OverTheYearsEnd", "Wed Dec 31 23:59:59 2025", "Thu Jan 01 00:00:01 2026", 0},
+    TimePair{"ADayLater", "Mon Dec 01 10:00:00 2025", "Tue Dec 02 10:00:00 2025", 1},
+    TimePair{"AYearLater", "Mon Dec 01 10:00:00 2025", "Tue Dec 01 10:00:00 2026", 1}
+};
 INSTANTIATE_TEST_SUITE_P(
-    Trailers, TmlistTimes,
-    ::testing::Values(TimePair{"Equal", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:00 2025", 0},
-                      TimePair{"TwoSecondsLater", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:02 2025", 0},
-                      TimePair{"ThreeSecondsLater", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 10:00:03 2025", 1},
-                      TimePair{"ThreeSecondsEarlier", "Mon Dec 01 10:00:00 2025", "Mon Dec 01 09:59:57 2025", 1},
-                      TimePair{"OverTheYearsEnd", "Wed Dec 31 23:59:59 2025", "Thu Jan 01 00:00:01 2026", 0},
-                      TimePair{"ADayLater", "Mon Dec 01 10:00:00 2025", "Tue Dec 02 10:00:00 2025", 1},
-                      TimePair{"AYearLater", "Mon Dec 01 10:00:00 2025", "Tue Dec 01 10:00:00 2026", 1}),
+    Trailers, TmlistTimes, ::testing::ValuesIn(kTrailersTmlistTimesCases),
     [](const ::testing::TestParamInfo<TimePair>& info) { return std::string(info.param.name); });
 
 TEST(TimeText, CountsSecondsOverMonthsYearsAndLeapDays) {
