@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "kaldo_files.h"
 #include "operator_codes.h"
 
 namespace {
 
-constexpr uint8_t kQuote = 0x22;
 constexpr uint8_t kNumber = 0x5F;
 
 uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }

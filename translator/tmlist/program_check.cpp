@@ -3,16 +3,10 @@
 #include <array>
 #include <cstdio>
 
+#include "kaldo_files.h"
+#include "program_files.h"
+
 namespace {
-
-constexpr uint16_t kSecondPageStart = 18000;
-constexpr std::size_t kMaxRecord = 127;  // the length byte is read as signed
-
-std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, fmt, a, b);
-  return text;
-}
 
 uint8_t byte_at(std::string_view bytes, std::size_t i) { return static_cast<uint8_t>(bytes[i]); }
 
@@ -35,7 +29,7 @@ void check_trailer(std::string_view bytes, std::size_t at, ProgramContents& out)
   out.trailer_at = at;
   std::size_t size = kTrailerBlock * kTrailerBlocks;
   if (bytes.size() - at < size) {
-    out.faults.push_back({at, format("trailer cut short: %lu of %lu bytes", bytes.size() - at, size)});
+    out.faults.push_back({at, formatted("trailer cut short: %lu of %lu bytes", bytes.size() - at, size)});
     return;
   }
   std::string_view first = bytes.substr(at, kTrailerBlock);
@@ -49,13 +43,13 @@ void check_trailer(std::string_view bytes, std::size_t at, ProgramContents& out)
     for (std::size_t i = 0; i < kTrailerBlock; ++i) {
       if (copy[i] != first[i]) {
         out.faults.push_back({at + b * kTrailerBlock + i,
-                              format("trailer block %lu differs from the first", b + 1)});
+                              formatted("trailer block %lu differs from the first", b + 1)});
         break;
       }
     }
   }
   if (bytes.size() > at + size)
-    out.faults.push_back({at + size, format("%lu bytes after the trailer", bytes.size() - at - size)});
+    out.faults.push_back({at + size, formatted("%lu bytes after the trailer", bytes.size() - at - size)});
 }
 
 // After a length that cannot be right, the next record is taken to begin
@@ -78,14 +72,15 @@ ProgramContents read_program(std::string_view bytes, uint16_t first_line) {
       return out;
     }
     if (len < 4) {
-      out.faults.push_back({pos, format("record length %lu is under 4", len)});
+      out.faults.push_back({pos, formatted("record length %lu is under 4", len)});
       pos = resync_after_cr(bytes, pos + 1);
       continue;
     }
     // Kept as a record all the same: its CR shows whether the length is right.
-    if (len > kMaxRecord) out.faults.push_back({pos, format("record length %lu is over 127", len)});
+    if (len > static_cast<std::size_t>(kMaxRecord)  // the length byte is read as signed
+       ) out.faults.push_back({pos, formatted("record length %lu is over 127", len)});
     if (pos + len > bytes.size()) {
-      out.faults.push_back({pos, format("record of %lu bytes runs past the end of the file (%lu bytes left)",
+      out.faults.push_back({pos, formatted("record of %lu bytes runs past the end of the file (%lu bytes left)",
                                         len, bytes.size() - pos)});
       return out;
     }
@@ -93,9 +88,9 @@ ProgramContents read_program(std::string_view bytes, uint16_t first_line) {
       out.faults.push_back({pos + len - 1, "record does not end in CR"});
     uint16_t line = static_cast<uint16_t>(byte_at(bytes, pos + 1) | byte_at(bytes, pos + 2) << 8);
     // A further second-page directive starts the numbering at 18000 again.
-    bool restart = first_line == kSecondPageStart && line == kSecondPageStart;
+    bool restart = first_line == kSecondPageLine && line == kSecondPageLine;
     if (line != expected && !restart)
-      out.faults.push_back({pos + 1, format("line number %lu where %lu was due", line, expected)});
+      out.faults.push_back({pos + 1, formatted("line number %lu where %lu was due", line, expected)});
     expected = static_cast<uint16_t>(line + 10);
     out.records.push_back({pos, line, bytes.substr(pos + 3, len - 4)});
     pos += len;

@@ -2,19 +2,8 @@
 
 #include <cstdio>
 
+#include "kaldo_files.h"
 #include "program_files.h"
-
-namespace {
-
-constexpr uint16_t kSecondPageLine = 18000;
-
-std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
-  char text[120];
-  std::snprintf(text, sizeof text, fmt, a, b);
-  return text;
-}
-
-}  // namespace
 
 // A record comes back when kaldo can write it and number it where it
 // stands: 10 more than the record before it, or (after a record left out)
@@ -40,11 +29,11 @@ void RecoveredProgram::add_file(const std::string& bytes, const std::string& nam
     ++since_ok;
     long due = last_ok + 10L * since_ok;
     if (length > static_cast<std::size_t>(kMaxRecord))
-      rec.fault = format("a record of %lu bytes, longer than kaldo writes (%lu)", length, kMaxRecord);
+      rec.fault = formatted("a record of %lu bytes, longer than kaldo writes (%lu)", length, kMaxRecord);
     else if (static_cast<uint8_t>(rec.raw.back()) != kCR)
       rec.fault = "the record does not end in CR";
     else if (r.line != previous + 10 && r.line != due)
-      rec.fault = format("line %lu where %lu was due: kaldo numbers no record so", r.line, due);
+      rec.fault = formatted("line %lu where %lu was due: kaldo numbers no record so", r.line, due);
     if (rec.fault.empty()) last_ok = r.line, since_ok = 0;
     previous = r.line;
     segments_.back().records.push_back(std::move(rec));

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "kaldo_files.h"
+
 namespace {
 
-constexpr std::size_t kMaxValue = 40;  // a value text, quotes included
-constexpr int kVariableNames = 260;    // A0 .. Z9
 constexpr int kFastNames = 26;         // A .. Z
 
 // The name kaldo generates for the variable (or fast variable) declared

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace {
+#include "kaldo_files.h"
 
-constexpr unsigned kSecondPageStart = 18000;
+namespace {
 
 // The line number a label after the first page's last record would get.
 unsigned first_page_end(const ProgramContents& first) {
@@ -29,7 +29,7 @@ bool only_a_second_page_holds(const ProgramContents& first, const SymbolRow& row
   if (row.kind != 'L' && row.kind != 'P') return false;
   // Lines past 32767 are written signed in the report.
   unsigned line = static_cast<uint16_t>(row.line);
-  return line >= kSecondPageStart && line > first_page_end(first);
+  return line >= kSecondPageLine && line > first_page_end(first);
 }
 
 std::optional<FileFault> lost_second_page(const ProgramContents& first,

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "detokenizer.h"
+#include "kaldo_files.h"
 #include "lexer.h"
 #include "program_check.h"
 #include "recovered_program.h"
@@ -20,13 +21,10 @@
 namespace {
 
 constexpr uint16_t kFirstLine = 10;
-constexpr uint16_t kSecondPageLine = 18000;
 constexpr int kWrapperLine = 10;           // line_c before CODE
 constexpr std::size_t kResidueAt = 87;     // trailer bytes left as the record buffer holds them
 constexpr std::size_t kMaxTextValue = 38;  // characters between the quotes of a constant
-constexpr std::size_t kMaxSymbols = kSymbolTableSize - 1;
 constexpr std::size_t kNamesLineWidth = 72;
-constexpr int kVariableNames = 260;  // A0 .. Z9, declared first without a report
 const std::string kMain(kMainScope);
 
 // A declaration the recovered source makes.
@@ -45,12 +43,6 @@ struct Event {
   std::vector<int> decls;
 };
 
-std::string format(const char* fmt, unsigned long a, unsigned long b = 0) {
-  char text[120];
-  std::snprintf(text, sizeof text, fmt, a, b);
-  return text;
-}
-
 // Comment text: control characters shown as \xNN, so that nothing ends
 // the comment line or the file.
 std::string comment_safe(std::string_view s) {
@@ -58,7 +50,7 @@ std::string comment_safe(std::string_view s) {
   for (char c : s) {
     auto b = static_cast<uint8_t>(c);
     if (b < 0x20 || b == 0x7F)
-      out += format("\\x%02lX", b);
+      out += formatted("\\x%02lX", b);
     else
       out += c;
   }
@@ -563,7 +555,7 @@ class Recoverer {
         std::size_t stuck = 0;
         auto tokens = tokens_for(rec.r->tokens, keywords_, *symbols_, rec.scope, &stuck);
         if (!tokens) {
-          rec.fault = format("byte 0x%02lX at offset %lu, which no source text yields",
+          rec.fault = formatted("byte 0x%02lX at offset %lu, which no source text yields",
                              static_cast<uint8_t>(rec.r->tokens[stuck]), rec.r->offset + 3 + stuck);
           continue;
         }
@@ -592,7 +584,7 @@ class Recoverer {
           rec.text = join_tokens(rec.tokens, false);
         }
         if (rec.text.size() > static_cast<std::size_t>(kMaxLine))
-          rec.fault = format("its source line would pass %lu characters", kMaxLine);
+          rec.fault = formatted("its source line would pass %lu characters", kMaxLine);
       }
   }
 
@@ -600,7 +592,7 @@ class Recoverer {
     std::size_t labels = 0;
     for (const auto& at_gap : events_) labels += at_gap.size();
     std::size_t declared = (files_.sym ? symbols_->size() : pre_.size() + labels) + made_constants();
-    if (table_full_ || declared > kMaxSymbols)
+    if (table_full_ || declared > static_cast<std::size_t>(kMaxSymbols))
       problems_.push_back(files_.tma_name + ": the recovered source declares more than " +
                           std::to_string(kMaxSymbols) + " symbols, more than kaldo holds");
   }
@@ -637,7 +629,7 @@ class Recoverer {
       if (static_cast<uint8_t>(bytes[at + i]) == buffer[i]) continue;
       problems_.push_back(name + ": offset " + std::to_string(at + i) + ": trailer byte " + std::to_string(i) +
                           " is not what the records left in the record buffer; a translation writes " +
-                          format("0x%02lX there", buffer[i]));
+                          formatted("0x%02lX there", buffer[i]));
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "kaldo_files.h"
 #include "lexer.h"
 #include "state.h"
 #include "symbols.h"
@@ -9,14 +10,6 @@
 namespace {
 
 constexpr std::size_t kValueScanEnd = 39;
-constexpr int kMaxSymbols = kSymbolTableSize - 1;
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 // The model's diagnostics (a 261st variable, say) are not shown: the
 // recovered source reports them itself when it is translated.

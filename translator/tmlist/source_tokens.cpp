@@ -1,21 +1,14 @@
 #include "source_tokens.h"
 
+#include "kaldo_files.h"
 #include "lexer.h"
 #include "operator_codes.h"
 
 namespace {
 
-constexpr uint8_t kQuote = '"';
 constexpr uint8_t kUnderscore = '_';
 constexpr uint8_t kEndOfText = 0x1A;  // ends a file read in text mode
 constexpr std::size_t kMaxStringText = 117;
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 bool is_word_byte(uint8_t b) { return is_letter(b) || is_digit(b) || b == '.'; }
 

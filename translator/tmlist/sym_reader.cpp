@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "kaldo_files.h"
 #include "state.h"
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::size_t kNameColumns = 20;   // source name, scope and value
 constexpr std::size_t kLineColumns = 5;
 constexpr std::size_t kMaxName = 29;       // what an identifier is cut to
-constexpr std::size_t kMaxValue = 40;      // a value text, quotes included
 constexpr int kMaxRows = kSymbolTableSize - 1;
 
 const char* kind_name(char kind) {
