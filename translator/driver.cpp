@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxArgument = 12;  // an 8.3 name
-constexpr std::size_t kMaxBase = 8;
-
 #define KALDO_USAGE                                 \
   "usage: kaldo NAME [/l | /s]\n"                    \
   "       kaldo --diagnostics=gnu NAME [/l | /s]\n"  \
@@ -164,7 +161,7 @@ std::string take_folder(Translator& t, const std::string& argument) {
 bool derive_names(Translator& t, const char* argument) {
   std::string name = take_folder(t, argument);
   std::string base = name.substr(0, name.find('.'));
-  if (name.size() > kMaxArgument || base.size() > kMaxBase) {
+  if (name.size() > kMaxSourceName || base.size() > kMaxSourceBase) {
     std::string text = "nome del file sorgente troppo lungo (max 8 caratteri e estensione): ";
     t.con.append_echoed(text, argument);
     t.con.write(text + "\n");

@@ -1,9 +1,14 @@
 // The driver: command line, files, the two passes, the end of a run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Translator;
+
+// A source name as DOS takes it: 8.3, the base at most 8 characters.
+constexpr std::size_t kMaxSourceName = 12;
+constexpr std::size_t kMaxSourceBase = 8;
 
 void header(Translator& t);
 void pass_1(Translator& t);

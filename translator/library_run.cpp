@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxName = 12;  // an 8.3 name
-constexpr std::size_t kMaxBase = 8;
-
 // The folder and the names of the run. The source keeps its own name, so
 // that the provider is asked for the very file; the outputs' names are
 // derived as kaldo derives them (and never created).
@@ -22,7 +19,7 @@ bool take_names(Translator& t, const std::string& path) {
   t.source_dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string base = name.substr(0, name.find('.'));
-  if (name.empty() || name.size() > kMaxName || base.size() > kMaxBase) return false;
+  if (name.empty() || name.size() > kMaxSourceName || base.size() > kMaxSourceBase) return false;
   for (char& c : base)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   t.file_in.assign(name);
