@@ -7,12 +7,12 @@ namespace lsp {
 
 namespace {
 
-Position position_of(const json& p) { return {p.at("line").get<std::uint64_t>(), p.at("character").get<std::uint64_t>()}; }
+Position diagnostic_position(const json& p) { return {p.at("line").get<std::uint64_t>(), p.at("character").get<std::uint64_t>()}; }
 
 bool before(Position a, Position b) { return a.line < b.line || (a.line == b.line && a.character < b.character); }
 
 bool holds(const json& range, Position at) {
-  return !before(at, position_of(range.at("start"))) && !before(position_of(range.at("end")), at);
+  return !before(at, diagnostic_position(range.at("start"))) && !before(diagnostic_position(range.at("end")), at);
 }
 
 // The message without the explanation a diagnostic carries on its last line.
